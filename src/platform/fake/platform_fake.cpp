@@ -1,0 +1,253 @@
+// platform_fake.cpp - the fake backend that unit tests link.
+//
+// An in-memory stand-in for the operating system: folders, files with share
+// semantics, environment, console, version and counter answers, allocations
+// that fail on request. File operations are serialised by one mutex so that
+// concurrency tests can log from many threads.
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <mutex>
+#include <vector>
+
+#include "platform/fake/fake_platform.h"
+
+namespace zn::fake {
+namespace {
+
+struct OpenFile {
+  std::string path;
+  uint64_t position = 0;
+  bool writable = false;
+  bool open = false;
+};
+
+std::mutex& FileMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::vector<OpenFile>& OpenFiles() {
+  static std::vector<OpenFile> files;
+  return files;
+}
+
+OpenFile* Lookup(platform::FileHandle handle) {
+  auto& files = OpenFiles();
+  if (handle < 0 || static_cast<size_t>(handle) >= files.size() || !files[handle].open)
+    return nullptr;
+  return &files[handle];
+}
+
+platform::FileHandle AddOpenFile(const std::string& path, bool writable) {
+  OpenFiles().push_back(OpenFile{path, 0, writable, true});
+  return static_cast<platform::FileHandle>(OpenFiles().size() - 1);
+}
+
+std::string ParentOf(const std::string& path) {
+  const size_t cut = path.find_last_of('\\');
+  return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+bool IsHeldForWriting(const std::string& path) {
+  if (State().lockedFiles.count(path) != 0) return true;
+  for (const OpenFile& file : OpenFiles())
+    if (file.open && file.writable && file.path == path) return true;
+  return false;
+}
+
+void ResetAll() {
+  {
+    std::lock_guard<std::mutex> guard(FileMutex());
+    OpenFiles().clear();
+  }
+  State() = FakeState();
+  State().directories.insert(State().appDataFolder);
+}
+
+}  // namespace
+
+FakeState& State() {
+  static FakeState state;
+  return state;
+}
+
+ScopedFakePlatform::ScopedFakePlatform() { ResetAll(); }
+ScopedFakePlatform::~ScopedFakePlatform() { ResetAll(); }
+
+}  // namespace zn::fake
+
+namespace zn::platform {
+
+using fake::State;
+
+const char* const kBackendName = "fake";
+const char kPathSeparator = '\\';
+
+void DisableThreadNotifications(void* /*module*/) { ++State().calls.disableThreadNotifications; }
+
+bool GetAppDataFolder(char* buffer, size_t size) {
+  ++State().calls.getAppDataFolder;
+  const std::string& folder = State().appDataFolder;
+  if (!State().appDataAvailable || folder.size() + 1 > size) return false;
+  memcpy(buffer, folder.c_str(), folder.size() + 1);
+  return true;
+}
+
+bool PathExists(const char* path) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  return State().directories.count(path) != 0 || State().files.count(path) != 0;
+}
+
+bool MakeDirectory(const char* path) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  ++State().calls.makeDirectory;
+  const std::string name(path);
+  if (State().directories.count(name) != 0 || State().files.count(name) != 0) return false;
+  if (State().directories.count(fake::ParentOf(name)) == 0) return false;
+  State().directories.insert(name);
+  return true;
+}
+
+bool GetEnvironmentValue(const char* name, char* buffer, size_t size) {
+  ++State().calls.getEnvironmentValue;
+  auto found = State().environment.find(name);
+  if (found == State().environment.end() || found->second.empty() ||
+      found->second.size() + 1 > size)
+    return false;
+  memcpy(buffer, found->second.c_str(), found->second.size() + 1);
+  return true;
+}
+
+void OpenConsole() { ++State().calls.openConsole; }
+
+FileHandle OpenForReading(const char* path) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  ++State().calls.openForReading;
+  if (State().files.count(path) == 0 || fake::IsHeldForWriting(path)) return kInvalidFile;
+  return fake::AddOpenFile(path, false);
+}
+
+FileHandle OpenForWriting(const char* path, OpenMode mode) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  ++State().calls.openForWriting;
+  const std::string name(path);
+  if (State().directories.count(name) != 0) return kInvalidFile;
+  if (State().directories.count(fake::ParentOf(name)) == 0) return kInvalidFile;
+  if (fake::IsHeldForWriting(name)) return kInvalidFile;
+  for (const fake::OpenFile& file : fake::OpenFiles())
+    if (file.open && file.path == name) return kInvalidFile;  // no write sharing
+  std::string& content = State().files[name];
+  if (mode == OpenMode::kCreateAlways) content.clear();
+  return fake::AddOpenFile(name, true);
+}
+
+bool GetFileSize(FileHandle file, uint64_t* size) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  fake::OpenFile* open = fake::Lookup(file);
+  if (open == nullptr || State().fileSizeFails) return false;
+  *size = State().files[open->path].size();
+  return true;
+}
+
+bool ReadFile(FileHandle file, void* buffer, uint32_t size) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  ++State().calls.readFile;
+  fake::OpenFile* open = fake::Lookup(file);
+  if (open == nullptr || State().readFails) return false;
+  const std::string& content = State().files[open->path];
+  const uint64_t available = content.size() > open->position ? content.size() - open->position : 0;
+  const uint64_t count = available < size ? available : size;
+  memcpy(buffer, content.data() + open->position, count);
+  open->position += count;
+  return true;
+}
+
+bool SeekToEnd(FileHandle file) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  fake::OpenFile* open = fake::Lookup(file);
+  if (open == nullptr) return false;
+  open->position = State().files[open->path].size();
+  return true;
+}
+
+bool WriteFile(FileHandle file, const void* data, uint32_t size) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  ++State().calls.writeFile;
+  fake::OpenFile* open = fake::Lookup(file);
+  if (open == nullptr || !open->writable) return false;
+  std::string& content = State().files[open->path];
+  if (content.size() < open->position + size) content.resize(open->position + size);
+  memcpy(&content[open->position], data, size);
+  open->position += size;
+  return true;
+}
+
+void CloseFile(FileHandle file) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  ++State().calls.closeFile;
+  if (fake::OpenFile* open = fake::Lookup(file)) open->open = false;
+}
+
+namespace {
+std::recursive_mutex* AsMutex(Lock* lock) {
+  return reinterpret_cast<std::recursive_mutex*>(lock->storage);
+}
+}  // namespace
+
+static_assert(sizeof(std::recursive_mutex) <= sizeof(Lock::storage),
+              "Lock storage too small for the fake's mutex");
+
+void InitLock(Lock* lock) { new (lock->storage) std::recursive_mutex(); }
+void EnterLock(Lock* lock) { AsMutex(lock)->lock(); }
+void LeaveLock(Lock* lock) { AsMutex(lock)->unlock(); }
+
+void InitSharedLock(CRITICAL_SECTION* lock) {
+  ++State().calls.initSharedLock;
+  memset(lock, 0, sizeof(*lock));
+  lock->LockCount = -1;
+}
+void DeleteSharedLock(CRITICAL_SECTION* lock) {
+  ++State().calls.deleteSharedLock;
+  memset(lock, 0, sizeof(*lock));
+}
+
+bool QueryVersion(OSVERSIONINFOEXA* record) {
+  ++State().calls.queryVersion;
+  const uint32_t size = record->dwOSVersionInfoSize;
+  if (State().versionFails) return false;
+  if (size == sizeof(OSVERSIONINFOEXA) && State().versionRejectsExtended) return false;
+  if (size != sizeof(OSVERSIONINFOEXA) && size != 148) return false;
+  memcpy(reinterpret_cast<char*>(record) + 4, reinterpret_cast<const char*>(&State().version) + 4,
+         size - 4);
+  return true;
+}
+
+KernelVersionResult QueryKernelVersion(uint32_t* major, uint32_t* minor) {
+  ++State().calls.queryKernelVersion;
+  if (State().kernelResult == KernelVersionResult::kOk) {
+    *major = State().kernelMajor;
+    *minor = State().kernelMinor;
+  }
+  return State().kernelResult;
+}
+
+bool QueryCounterFrequency(int64_t* ticksPerSecond) {
+  ++State().calls.queryCounterFrequency;
+  if (State().frequencyFails) return false;
+  *ticksPerSecond = State().frequency;
+  return true;
+}
+
+void* AllocateBlock(size_t size) {
+  ++State().calls.allocateBlock;
+  if (size >= State().failAllocationsFrom) return nullptr;
+  return malloc(size);
+}
+void FreeBlock(void* block) {
+  ++State().calls.freeBlock;
+  free(block);
+}
+
+}  // namespace zn::platform

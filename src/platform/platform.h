@@ -1,0 +1,134 @@
+// platform.h - the narrow operating-system layer of znutils.
+//
+// Everything the library asks of the operating system goes through these free
+// functions, so that the rest of the library is portable code. Exactly one
+// backend is linked into each binary: win32/ into the DLL, posix/ into the
+// Linux shared library, fake/ into the unit tests (which script failures
+// through fake/fake_platform.h). Each backend maps native errors onto the
+// plain results below.
+
+#ifndef ZNUTILS_PLATFORM_PLATFORM_H
+#define ZNUTILS_PLATFORM_PLATFORM_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "znutils.h"
+
+namespace zn::platform {
+
+// Name of the linked backend ("win32", "posix", "fake"). Defined once per
+// backend, so that linking two backends into one binary fails.
+extern const char* const kBackendName;
+
+// Separator between folder names in the paths this platform takes.
+extern const char kPathSeparator;
+
+// ---------------------------------------------------------------------------
+// Module
+
+// Asks the loader to stop sending thread attach/detach notifications.
+void DisableThreadNotifications(void* module);
+
+// ---------------------------------------------------------------------------
+// Folders, environment, console
+
+// Writes the per-user application-data folder into `buffer` (`size` bytes).
+// The folder is never created. On failure the buffer is left as it was.
+bool GetAppDataFolder(char* buffer, size_t size);
+
+// True when something exists at `path`, whatever kind of entry it is.
+bool PathExists(const char* path);
+
+// Creates the last folder of `path`; the parent must exist.
+bool MakeDirectory(const char* path);
+
+// Copies the value of environment variable `name` into `buffer` (`size`
+// bytes, NUL-terminated). False when the variable is unset or its value does
+// not fit; the buffer is then left as it was.
+bool GetEnvironmentValue(const char* name, char* buffer, size_t size);
+
+// Gives the process a console of its own and points standard output and
+// standard error at it. Failures are ignored.
+void OpenConsole();
+
+// ---------------------------------------------------------------------------
+// Files
+
+using FileHandle = intptr_t;
+inline constexpr FileHandle kInvalidFile = -1;
+
+enum class OpenMode {
+  kOpenAlways,   // open an existing file with its content, else create it
+  kCreateAlways  // create the file, emptying an existing one
+};
+
+// Opens an existing file for reading, letting others read it too.
+FileHandle OpenForReading(const char* path);
+
+// Opens a file for reading and writing; others may only read it while it is
+// open, so a second writer (another process logging to the same name) fails.
+FileHandle OpenForWriting(const char* path, OpenMode mode);
+
+// Size of an open file in bytes.
+bool GetFileSize(FileHandle file, uint64_t* size);
+
+// One read of `size` bytes from the current position. False on failure.
+bool ReadFile(FileHandle file, void* buffer, uint32_t size);
+
+// Moves the position of an open file to its end.
+bool SeekToEnd(FileHandle file);
+
+// One synchronous write at the current position. False on failure or when
+// fewer bytes were written.
+bool WriteFile(FileHandle file, const void* data, uint32_t size);
+
+void CloseFile(FileHandle file);
+
+// ---------------------------------------------------------------------------
+// Locks
+
+// A recursive mutual-exclusion lock, as a Windows critical section is.
+// Opaque storage, large enough for every backend's native lock.
+struct Lock {
+  alignas(8) unsigned char storage[64];
+};
+
+void InitLock(Lock* lock);
+void EnterLock(Lock* lock);
+void LeaveLock(Lock* lock);
+
+// The critical section inside ZnGlobal, which other modules enter.
+void InitSharedLock(CRITICAL_SECTION* lock);
+void DeleteSharedLock(CRITICAL_SECTION* lock);
+
+// ---------------------------------------------------------------------------
+// System queries
+
+// Fills `record` the way GetVersionExA does, honouring the size that the
+// caller put into record->dwOSVersionInfoSize. False when the system refuses.
+bool QueryVersion(OSVERSIONINFOEXA* record);
+
+enum class KernelVersionResult {
+  kUnavailable,  // no kernel version query on this system
+  kFailed,       // the query answered a failure status
+  kOk
+};
+
+// The kernel's own major and minor version (RtlGetVersion of an already
+// loaded ntdll.dll on Windows), which is not subject to compatibility shims.
+KernelVersionResult QueryKernelVersion(uint32_t* major, uint32_t* minor);
+
+// Ticks per second of the performance counter. False when the system refuses.
+bool QueryCounterFrequency(int64_t* ticksPerSecond);
+
+// ---------------------------------------------------------------------------
+// Memory: blocks of the library's own (scratch block, log sink). Null on
+// failure; the contents are not initialised.
+
+void* AllocateBlock(size_t size);
+void FreeBlock(void* block);
+
+}  // namespace zn::platform
+
+#endif  // ZNUTILS_PLATFORM_PLATFORM_H

@@ -1,0 +1,13 @@
+// entry_posix.cpp - the load work of the Linux shared library.
+//
+// The dynamic loader runs this after the library's static initialisers (the
+// shared global record is constructed with a higher init priority), which is
+// the order DllMain sees on Windows.
+
+#include "frame/attach.h"
+
+namespace {
+
+__attribute__((constructor)) void RunAttach() { zn::frame::AttachProcess(nullptr); }
+
+}  // namespace

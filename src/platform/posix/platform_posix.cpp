@@ -1,0 +1,151 @@
+// platform_posix.cpp - the POSIX backend of the platform layer.
+//
+// Gives the Linux build the same behaviour as the DLL where it matters to
+// callers: the application-data folder is the XDG configuration folder, and a
+// log file held open by one process cannot be opened for writing by another
+// (an exclusive flock stands in for the Windows share mode).
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+static_assert(sizeof(pthread_mutex_t) <= sizeof(zn::platform::Lock::storage),
+              "Lock storage too small for a pthread mutex");
+
+namespace zn::platform {
+
+const char* const kBackendName = "posix";
+const char kPathSeparator = '/';
+
+namespace {
+
+pthread_mutex_t* AsMutex(Lock* lock) { return reinterpret_cast<pthread_mutex_t*>(lock->storage); }
+
+bool CopyText(const char* text, char* buffer, size_t size) {
+  const size_t length = strlen(text);
+  if (length + 1 > size) return false;
+  memcpy(buffer, text, length + 1);
+  return true;
+}
+
+}  // namespace
+
+void DisableThreadNotifications(void* /*module*/) {}
+
+bool GetAppDataFolder(char* buffer, size_t size) {
+  const char* config = getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') return CopyText(config, buffer, size);
+  const char* home = getenv("HOME");
+  if (home == nullptr || home[0] == '\0') return false;
+  const int length = snprintf(buffer, size, "%s/.config", home);
+  if (length < 0 || static_cast<size_t>(length) >= size) {
+    buffer[0] = '\0';
+    return false;
+  }
+  return true;
+}
+
+bool PathExists(const char* path) { return access(path, F_OK) == 0; }
+
+bool MakeDirectory(const char* path) { return mkdir(path, 0755) == 0; }
+
+bool GetEnvironmentValue(const char* name, char* buffer, size_t size) {
+  const char* value = getenv(name);
+  return value != nullptr && value[0] != '\0' && CopyText(value, buffer, size);
+}
+
+// A Linux process already has its terminal as standard output.
+void OpenConsole() {}
+
+FileHandle OpenForReading(const char* path) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  return fd < 0 ? kInvalidFile : fd;
+}
+
+FileHandle OpenForWriting(const char* path, OpenMode mode) {
+  const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return kInvalidFile;
+  // Refuse a file that another writer holds, before emptying anything.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+      (mode == OpenMode::kCreateAlways && ftruncate(fd, 0) != 0)) {
+    close(fd);
+    return kInvalidFile;
+  }
+  return fd;
+}
+
+bool GetFileSize(FileHandle file, uint64_t* size) {
+  struct stat info;
+  if (fstat(static_cast<int>(file), &info) != 0) return false;
+  *size = static_cast<uint64_t>(info.st_size);
+  return true;
+}
+
+bool ReadFile(FileHandle file, void* buffer, uint32_t size) {
+  return read(static_cast<int>(file), buffer, size) >= 0;
+}
+
+bool SeekToEnd(FileHandle file) { return lseek(static_cast<int>(file), 0, SEEK_END) >= 0; }
+
+bool WriteFile(FileHandle file, const void* data, uint32_t size) {
+  return write(static_cast<int>(file), data, size) == static_cast<ssize_t>(size);
+}
+
+void CloseFile(FileHandle file) { close(static_cast<int>(file)); }
+
+void InitLock(Lock* lock) {
+  pthread_mutexattr_t attributes;
+  pthread_mutexattr_init(&attributes);
+  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(AsMutex(lock), &attributes);
+  pthread_mutexattr_destroy(&attributes);
+}
+void EnterLock(Lock* lock) { pthread_mutex_lock(AsMutex(lock)); }
+void LeaveLock(Lock* lock) { pthread_mutex_unlock(AsMutex(lock)); }
+
+// The state of a freshly initialised, unowned Windows critical section.
+void InitSharedLock(CRITICAL_SECTION* lock) {
+  memset(lock, 0, sizeof(*lock));
+  lock->LockCount = -1;
+}
+void DeleteSharedLock(CRITICAL_SECTION* lock) { memset(lock, 0, sizeof(*lock)); }
+
+// Reports the kernel release ("6.1.0-28-amd64" as 6.1, build 0) in the
+// Windows record, which is what callers on Linux can make use of.
+bool QueryVersion(OSVERSIONINFOEXA* record) {
+  const uint32_t size = record->dwOSVersionInfoSize;
+  if (size != sizeof(OSVERSIONINFOEXA) && size != 148) return false;
+  struct utsname names;
+  if (uname(&names) != 0) return false;
+  unsigned major = 0, minor = 0, build = 0;
+  sscanf(names.release, "%u.%u.%u", &major, &minor, &build);
+  record->dwMajorVersion = major;
+  record->dwMinorVersion = minor;
+  record->dwBuildNumber = build;
+  record->dwPlatformId = 0;
+  snprintf(record->szCSDVersion, sizeof(record->szCSDVersion), "%s", names.sysname);
+  return true;
+}
+
+KernelVersionResult QueryKernelVersion(uint32_t* /*major*/, uint32_t* /*minor*/) {
+  return KernelVersionResult::kUnavailable;
+}
+
+// The counter of this platform is CLOCK_MONOTONIC in nanoseconds.
+bool QueryCounterFrequency(int64_t* ticksPerSecond) {
+  *ticksPerSecond = 1000000000;
+  return true;
+}
+
+void* AllocateBlock(size_t size) { return malloc(size); }
+void FreeBlock(void* block) { free(block); }
+
+}  // namespace zn::platform

@@ -1,0 +1,38 @@
+// config.h - the library's configuration record.
+//
+// One ZnConfig per process: cleared and filled from the settings at load,
+// handed out by znGetConfig, replaced whole by znSetConfig, and read by the
+// log writer on every call.
+
+#ifndef ZNUTILS_SETTINGS_CONFIG_H
+#define ZNUTILS_SETTINGS_CONFIG_H
+
+#include "settings/settings_file.h"
+#include "znutils.h"
+
+namespace zn::settings {
+
+// The settings keys the library itself acts on.
+inline constexpr const char kKeyTraceAll[] = "gpu.trace_all";
+inline constexpr const char kKeyPrintCall[] = "gpu.print_call";
+inline constexpr const char kKeyTraceError[] = "gpu.trace_error";
+inline constexpr const char kKeyInfo[] = "gpu.info";
+inline constexpr const char kKeyFps[] = "gpu.fps";
+inline constexpr const char kKeyConsole[] = "gpu.console";
+inline constexpr const char kKeyVersion[] = "gpu.version";
+inline constexpr const char kKeyDisableFenceSync[] = "gpu.disable_fence_sync";
+
+// Sets every byte of the record to zero.
+void ClearConfig();
+
+// Sets trace level, fps, console, forced GPU version and the fence-sync
+// switch from `map`, opening a console and printing the start-up notices
+// where the settings ask for it.
+void ApplySettings(const SettingsMap& map);
+
+// The library's record (what znGetConfig hands out).
+const ZnConfig& CurrentConfig();
+
+}  // namespace zn::settings
+
+#endif  // ZNUTILS_SETTINGS_CONFIG_H

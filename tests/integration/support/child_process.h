@@ -1,0 +1,49 @@
+// child_process.h - the platform half of the integration-test harness.
+
+#ifndef ZNUTILS_TESTS_CHILD_PROCESS_H
+#define ZNUTILS_TESTS_CHILD_PROCESS_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace zn::test {
+
+// The app-data folder the probe will see. `owned`: the folder was made for
+// this test and is removed afterwards.
+std::filesystem::path HostAppDataFolder(bool* owned);
+
+// Points the probe at `appData` (XDG_CONFIG_HOME on Linux; nothing to do on
+// Windows, where the prefix decides).
+void AddAppDataToEnvironment(const std::filesystem::path& appData, Environment* environment);
+
+// The probe executable beside the test executable.
+std::filesystem::path ProbePath();
+
+// Runs `program` with `args` and the extra `environment`, collects its
+// standard output into `output` and returns its exit code.
+int RunProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+               const Environment& environment, std::string* output);
+
+// Starts `program` without waiting; Wait() returns its exit code and output.
+class RunningProcess {
+ public:
+  RunningProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                 const Environment& environment);
+  ~RunningProcess();
+  // Reads one line of the program's output (without the line end).
+  std::string ReadLine();
+  // Writes a line to the program's standard input.
+  void WriteLine(const std::string& line);
+  int Wait(std::string* rest);
+
+ private:
+  struct Native;
+  Native* native_;
+};
+
+}  // namespace zn::test
+
+#endif  // ZNUTILS_TESTS_CHILD_PROCESS_H

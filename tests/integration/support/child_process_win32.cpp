@@ -1,0 +1,160 @@
+// child_process_win32.cpp - child processes and folders for tests under Wine.
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "child_process.h"
+
+namespace zn::test {
+namespace {
+
+std::string Quote(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+  std::string quoted = "\"";
+  for (char c : arg) {
+    if (c == '"') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// The parent's environment with `extra` applied, as a CreateProcess block.
+std::string EnvironmentBlock(const Environment& extra) {
+  std::map<std::string, std::string> variables;
+  char* strings = GetEnvironmentStringsA();
+  for (const char* entry = strings; *entry != '\0'; entry += strlen(entry) + 1) {
+    const char* equals = strchr(entry + 1, '=');  // "=C:=C:\" entries start with '='
+    if (equals != nullptr) variables[std::string(entry, equals)] = equals + 1;
+  }
+  FreeEnvironmentStringsA(strings);
+  for (const auto& [name, value] : extra) {
+    if (value.empty())
+      variables.erase(name);
+    else
+      variables[name] = value;
+  }
+  std::string block;
+  for (const auto& [name, value] : variables) block += name + "=" + value + '\0';
+  block += '\0';
+  return block;
+}
+
+}  // namespace
+
+struct RunningProcess::Native {
+  PROCESS_INFORMATION process{};
+  HANDLE outputRead = nullptr;
+  HANDLE inputWrite = nullptr;
+  std::string pending;
+};
+
+std::filesystem::path HostAppDataFolder(bool* owned) {
+  *owned = false;
+  char folder[MAX_PATH] = {};
+  if (!SHGetSpecialFolderPathA(nullptr, folder, CSIDL_APPDATA, FALSE))
+    throw std::runtime_error("no app-data folder");
+  return folder;
+}
+
+void AddAppDataToEnvironment(const std::filesystem::path&, Environment*) {}
+
+std::filesystem::path ProbePath() {
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  return std::filesystem::path(self).parent_path() / "zn_probe.exe";
+}
+
+RunningProcess::RunningProcess(const std::filesystem::path& program,
+                               const std::vector<std::string>& args,
+                               const Environment& environment)
+    : native_(new Native) {
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE outputWrite = nullptr, inputRead = nullptr;
+  if (!CreatePipe(&native_->outputRead, &outputWrite, &inherit, 0) ||
+      !CreatePipe(&inputRead, &native_->inputWrite, &inherit, 0))
+    throw std::runtime_error("CreatePipe failed");
+  SetHandleInformation(native_->outputRead, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(native_->inputWrite, HANDLE_FLAG_INHERIT, 0);
+
+  std::string commandLine = Quote(program.string());
+  for (const std::string& arg : args) commandLine += " " + Quote(arg);
+  std::string block = EnvironmentBlock(environment);
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = outputWrite;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdInput = inputRead;
+  const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                      block.data(), nullptr, &startup, &native_->process);
+  CloseHandle(outputWrite);
+  CloseHandle(inputRead);
+  if (!started) throw std::runtime_error("CreateProcess failed: " + commandLine);
+}
+
+RunningProcess::~RunningProcess() {
+  if (native_->inputWrite) CloseHandle(native_->inputWrite);
+  if (native_->outputRead) CloseHandle(native_->outputRead);
+  if (native_->process.hProcess) {
+    WaitForSingleObject(native_->process.hProcess, 10000);
+    CloseHandle(native_->process.hProcess);
+    CloseHandle(native_->process.hThread);
+  }
+  delete native_;
+}
+
+std::string RunningProcess::ReadLine() {
+  for (;;) {
+    const size_t newline = native_->pending.find('\n');
+    if (newline != std::string::npos) {
+      std::string line = native_->pending.substr(0, newline);
+      native_->pending.erase(0, newline + 1);
+      while (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    char chunk[4096];
+    DWORD read = 0;
+    if (!::ReadFile(native_->outputRead, chunk, sizeof(chunk), &read, nullptr) || read == 0) {
+      std::string rest;
+      rest.swap(native_->pending);
+      return rest;
+    }
+    native_->pending.append(chunk, read);
+  }
+}
+
+void RunningProcess::WriteLine(const std::string& line) {
+  const std::string bytes = line + "\n";
+  DWORD written = 0;
+  ::WriteFile(native_->inputWrite, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+              nullptr);
+}
+
+int RunningProcess::Wait(std::string* rest) {
+  CloseHandle(native_->inputWrite);
+  native_->inputWrite = nullptr;
+  std::string output;
+  output.swap(native_->pending);
+  char chunk[4096];
+  DWORD read = 0;
+  while (::ReadFile(native_->outputRead, chunk, sizeof(chunk), &read, nullptr) && read != 0)
+    output.append(chunk, read);
+  WaitForSingleObject(native_->process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(native_->process.hProcess, &code);
+  if (rest) *rest = output;
+  return static_cast<int>(code);
+}
+
+int RunProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+               const Environment& environment, std::string* output) {
+  RunningProcess process(program, args, environment);
+  return process.Wait(output);
+}
+
+}  // namespace zn::test

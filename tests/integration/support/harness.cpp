@@ -1,0 +1,64 @@
+// harness.cpp - the portable part of the integration-test harness.
+
+#include "harness.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "child_process.h"
+
+namespace zn::test {
+
+std::string ProbeResult::Value(const std::string& key) const {
+  auto found = values.find(key);
+  return found == values.end() ? std::string("<missing " + key + ">") : found->second;
+}
+
+TestHome::TestHome() {
+  appData_ = HostAppDataFolder(&ownsAppData_);
+  std::filesystem::remove_all(makerFolder());
+}
+
+TestHome::~TestHome() {
+  std::error_code ignored;
+  std::filesystem::remove_all(makerFolder(), ignored);
+  if (ownsAppData_) std::filesystem::remove_all(appData_, ignored);
+}
+
+void TestHome::WriteSettings(const std::string& content) const {
+  std::filesystem::create_directories(makerFolder());
+  WriteFileBytes(makerFolder() / "debug.txt", content);
+}
+
+ProbeResult TestHome::RunProbe(const std::vector<std::string>& args,
+                               const Environment& environment) const {
+  Environment full = environment;
+  AddAppDataToEnvironment(appData_, &full);
+  ProbeResult result;
+  result.exitCode = RunProcess(ProbePath(), args, full, &result.output);
+  std::istringstream lines(result.output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos) result.values[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return result;
+}
+
+std::string ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace zn::test
