@@ -1,9 +1,9 @@
-// floor.cpp - the out-of-line empty call the benchmarks compare against.
+// floor.cpp - the empty call the benchmarks compare against.
 
 #include "floor.h"
 
 namespace zn::bench {
 
-__attribute__((noinline)) void EmptyCall() { asm volatile(""); }
+void EmptyCall() { asm volatile(""); }
 
 }  // namespace zn::bench

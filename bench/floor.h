@@ -1,16 +1,15 @@
 // floor.h - reference points for the benchmarks.
 //
-// An empty function in a shared library of its own would be the fairest
-// floor for "a call through the library's boundary"; the nearest we can do
-// without a second library is a call the optimiser cannot see through.
+// EmptyCall lives in a shared library of its own (zn_bench_floor), so a call
+// to it goes through a library boundary exactly as a call into znutils does.
 
 #ifndef ZNUTILS_BENCH_FLOOR_H
 #define ZNUTILS_BENCH_FLOOR_H
 
 namespace zn::bench {
 
-// Does nothing; defined in another translation unit and never inlined.
-void EmptyCall();
+// Does nothing.
+__attribute__((visibility("default"))) void EmptyCall();
 
 }  // namespace zn::bench
 
