@@ -53,11 +53,30 @@ void ApplySettings(const SettingsMap& map) {
 
 const ZnConfig& CurrentConfig() { return g_config; }
 
+// Any thread may replace the record while others log, so the record is copied
+// in whole 32-bit words with atomic stores and the log writer's two fields are
+// read with atomic loads: a reader sees each field either old or new, never
+// torn. Nothing orders the fields among themselves, as before.
+int32_t TraceLevel() { return __atomic_load_n(&g_config.traceLevel, __ATOMIC_RELAXED); }
+
+bool ConsoleFlag() { return __atomic_load_n(&g_config.console, __ATOMIC_RELAXED) != 0; }
+
+void ReplaceConfig(const ZnConfig& config) {
+  static_assert(sizeof(ZnConfig) % sizeof(uint32_t) == 0 && alignof(ZnConfig) >= sizeof(uint32_t),
+                "ZnConfig is copied in 32-bit words");
+  uint32_t* target = reinterpret_cast<uint32_t*>(&g_config);
+  for (size_t i = 0; i < sizeof(ZnConfig) / sizeof(uint32_t); ++i) {
+    uint32_t word;
+    memcpy(&word, reinterpret_cast<const unsigned char*>(&config) + i * sizeof(word), sizeof(word));
+    __atomic_store_n(target + i, word, __ATOMIC_RELAXED);
+  }
+}
+
 }  // namespace zn::settings
 
 const ZnConfig* znGetConfig() { return &zn::settings::g_config; }
 
 void znSetConfig(const ZnConfig* pConfig) {
   if (pConfig == nullptr) return;
-  memcpy(&zn::settings::g_config, pConfig, sizeof(ZnConfig));
+  zn::settings::ReplaceConfig(*pConfig);
 }

@@ -33,6 +33,15 @@ void ApplySettings(const SettingsMap& map);
 // The library's record (what znGetConfig hands out).
 const ZnConfig& CurrentConfig();
 
+// Replaces the whole record (znSetConfig).
+void ReplaceConfig(const ZnConfig& config);
+
+// The two fields the log writer reads on every call. Each is one untorn read
+// of the field as it is now; a znSetConfig running at the same moment may
+// have replaced one field and not yet the other.
+int32_t TraceLevel();
+bool ConsoleFlag();
+
 }  // namespace zn::settings
 
 #endif  // ZNUTILS_SETTINGS_CONFIG_H
