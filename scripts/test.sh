@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the Linux library under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer, and
+# the Windows DLL under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+jobs=$(nproc)
+run_preset() {
+  echo "=== $1 ==="
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+}
+
+run_preset linux
+ctest --preset linux -j "$jobs"
+
+run_preset tsan
+ctest --preset tsan -j "$jobs"
+
+run_preset windows
+# One persistent wineserver for the whole run; the prefix is made on first use.
+build/windows/wine-run cmd /c exit
+trap 'WINEPREFIX="$PWD/build/windows/wineprefix" /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+ctest --preset windows -j "$jobs"
