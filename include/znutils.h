@@ -86,9 +86,9 @@ enum {
 
 struct ZnConfig {
   uint8_t reserved0[8];
-  int32_t traceLevel;        // TRACE_NONE..TRACE_ALL; 1 or more turns logging on
-  uint8_t console;           // non-zero: log lines are echoed to standard output
-  uint8_t fps;               // "gpu.fps"
+  int32_t traceLevel;  // TRACE_NONE..TRACE_ALL; 1 or more turns logging on
+  uint8_t console;     // non-zero: log lines are echoed to standard output
+  uint8_t fps;         // "gpu.fps"
   uint8_t reserved1[6154];
   int32_t gpuVersion;        // 0 (not forced), 1 or 2: "gpu.version"
   uint8_t disableFenceSync;  // "gpu.disable_fence_sync"
@@ -131,9 +131,9 @@ struct ZnGlobal {
 // Vendor class of the graphics adapter, worked out once from the vendor text.
 enum eGraphCardType {
   GRAPH_CARD_UNKNOWN = 0,
-  GRAPH_CARD_INTEL = 1,   // vendor begins with "intel" (any case)
-  GRAPH_CARD_AMD = 2,     // vendor begins with "ati " or "amd " (any case)
-  GRAPH_CARD_NVIDIA = 3   // vendor contains "nvidia" (any case)
+  GRAPH_CARD_INTEL = 1,  // vendor begins with "intel" (any case)
+  GRAPH_CARD_AMD = 2,    // vendor begins with "ati " or "amd " (any case)
+  GRAPH_CARD_NVIDIA = 3  // vendor contains "nvidia" (any case)
 };
 
 // ---------------------------------------------------------------------------

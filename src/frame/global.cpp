@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "znutils.h"
 
+// cppcheck-suppress uninitMemberVar ; `leading` is zero as static storage
 ZnGlobal::ZnGlobal()
     : field64(0),
       field16a(0),

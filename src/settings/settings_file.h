@@ -21,18 +21,18 @@ using SettingsMap = std::map<std::string, std::string>;
 inline constexpr const char kSettingsFileName[] = "debug.txt";
 
 // A debug settings file is a handful of lines; anything larger is not one.
-inline constexpr size_t kMaxSettingsFileSize = 64 * 1024;
+inline constexpr size_t kMaxSettingsFileSize = size_t{64} * 1024;
 
 // Adds the settings of a NUL-terminated text to `map`; later lines win.
 void ParseSettings(const char* text, SettingsMap* map);
 
 // What one line of a settings text is, for tools that explain a file.
 enum class LineKind {
-  kBlank,       // nothing but blanks (and the line end)
-  kComment,     // first non-blank character is '#'
-  kEmptyKey,    // has '=' but nothing before it: ignored
-  kKeyOnly,     // no '=': the key with an empty value
-  kKeyValue     // key = value
+  kBlank,     // nothing but blanks (and the line end)
+  kComment,   // first non-blank character is '#'
+  kEmptyKey,  // has '=' but nothing before it: ignored
+  kKeyOnly,   // no '=': the key with an empty value
+  kKeyValue   // key = value
 };
 
 struct ParsedLine {

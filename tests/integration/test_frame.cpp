@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "4", "1", "2", "1", "force gpu verison=2!"},
         SettingsCase{"IgnoredVersion", "gpu.version=3\ngpu.print_call\n", "3", "0", "0", "0", ""},
         SettingsCase{"CaseMatters", "GPU.INFO\nGpu.Fps\n", "0", "0", "0", "0", ""},
-        SettingsCase{"NulEndsTheText", std::string("gpu.info\n\0gpu.fps\n", 18), "1", "0", "0", "0", ""}),
+        SettingsCase{"NulEndsTheText", std::string("gpu.info\n\0gpu.fps\n", 18), "1", "0", "0", "0",
+                     ""}),
     [](const testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
 
 TEST(Load, SetConfigReplacesTheRecordBehindTheSamePointer) {

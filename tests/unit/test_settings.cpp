@@ -33,9 +33,7 @@ void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseTest : public testing::TestWithParam<ParseCase> {};
 
-TEST_P(ParseTest, GivesTheExpectedMap) {
-  EXPECT_EQ(Parse(GetParam().text), GetParam().expected);
-}
+TEST_P(ParseTest, GivesTheExpectedMap) { EXPECT_EQ(Parse(GetParam().text), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ParseTest,
@@ -57,10 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"LaterKeyOnlyEmptiesValue", "a=1\na\n", {{"a", ""}}},
         ParseCase{"KeyOnlyThenEqualsLine", "gpu.info\n=gpu.fps\n", {{"gpu.info", ""}}},
         ParseCase{"LastLineWithoutLf", "a=1\nb=2", {{"a", "1"}, {"b", "2"}}},
-        ParseCase{"KeysKeepTheirCase", "GPU.CONSOLE\ngpu.console\n",
+        ParseCase{"KeysKeepTheirCase",
+                  "GPU.CONSOLE\ngpu.console\n",
                   {{"GPU.CONSOLE", ""}, {"gpu.console", ""}}},
         ParseCase{"LoneCrIsOrdinary", "a\rb=c\rd\n", {{"a\rb", "c\rd"}}},
-        ParseCase{"OnlyBlanksAndLineEndsTrimmed", "\vkey\f = \x80value\v\n",
+        ParseCase{"OnlyBlanksAndLineEndsTrimmed",
+                  "\vkey\f = \x80value\v\n",
                   {{"\vkey\f", "\x80value\v"}}},
         ParseCase{"CrOnlyLine", "\r\nx\n", {{"x", ""}}}),
     [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
@@ -162,30 +162,56 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, ApplyTest,
     testing::Values(
         ApplyCase{"Nothing", {}, 0, 0, 0, 0, 0, ""},
-        ApplyCase{"UnknownAndMiscasedKeys", {{"GPU.INFO", ""}, {"gpu.trace", ""}}, 0, 0, 0, 0, 0, ""},
+        ApplyCase{
+            "UnknownAndMiscasedKeys", {{"GPU.INFO", ""}, {"gpu.trace", ""}}, 0, 0, 0, 0, 0, ""},
         ApplyCase{"Info", {{"gpu.info", ""}}, 1, 0, 0, 0, 0, ""},
         ApplyCase{"TraceError", {{"gpu.trace_error", ""}}, 2, 0, 0, 0, 0, ""},
         ApplyCase{"PrintCall", {{"gpu.print_call", ""}, {"gpu.info", ""}}, 3, 0, 0, 0, 0, ""},
-        ApplyCase{"TraceAllWinsOverInfo", {{"gpu.trace_all", ""}, {"gpu.info", ""}}, 4, 0, 0, 0, 0, ""},
+        ApplyCase{
+            "TraceAllWinsOverInfo", {{"gpu.trace_all", ""}, {"gpu.info", ""}}, 4, 0, 0, 0, 0, ""},
         ApplyCase{"TraceAllValueIgnored", {{"gpu.trace_all", "0"}}, 4, 0, 0, 0, 0, ""},
         ApplyCase{"Fps", {{"gpu.fps", "0"}}, 0, 1, 0, 0, 0, ""},
         ApplyCase{"Version2", {{"gpu.version", "2"}}, 0, 0, 0, 2, 0, "force gpu verison=2!\r\n"},
-        ApplyCase{"Version1WithTrailingText", {{"gpu.version", "1x"}}, 0, 0, 0, 1, 0,
+        ApplyCase{"Version1WithTrailingText",
+                  {{"gpu.version", "1x"}},
+                  0,
+                  0,
+                  0,
+                  1,
+                  0,
                   "force gpu verison=1!\r\n"},
-        ApplyCase{"VersionWithLeadingBlanksAndSign", {{"gpu.version", " +2"}}, 0, 0, 0, 2, 0,
+        ApplyCase{"VersionWithLeadingBlanksAndSign",
+                  {{"gpu.version", " +2"}},
+                  0,
+                  0,
+                  0,
+                  2,
+                  0,
                   "force gpu verison=2!\r\n"},
         ApplyCase{"Version3Ignored", {{"gpu.version", "3"}}, 0, 0, 0, 0, 0, ""},
         ApplyCase{"Version0Ignored", {{"gpu.version", "0"}}, 0, 0, 0, 0, 0, ""},
         ApplyCase{"VersionNegativeIgnored", {{"gpu.version", "-1"}}, 0, 0, 0, 0, 0, ""},
         ApplyCase{"VersionEmptyIgnored", {{"gpu.version", ""}}, 0, 0, 0, 0, 0, ""},
-        ApplyCase{"VersionHugeIgnored", {{"gpu.version", "99999999999999999999999"}}, 0, 0, 0, 0, 0, ""},
-        ApplyCase{"FenceSyncWithoutConsoleIsQuiet", {{"gpu.disable_fence_sync", ""}}, 0, 0, 0, 0, 1, ""},
+        ApplyCase{
+            "VersionHugeIgnored", {{"gpu.version", "99999999999999999999999"}}, 0, 0, 0, 0, 0, ""},
+        ApplyCase{
+            "FenceSyncWithoutConsoleIsQuiet", {{"gpu.disable_fence_sync", ""}}, 0, 0, 0, 0, 1, ""},
         ApplyCase{"FenceSyncWithConsolePrints",
-                  {{"gpu.disable_fence_sync", ""}, {"gpu.console", ""}}, 0, 0, 1, 0, 1,
+                  {{"gpu.disable_fence_sync", ""}, {"gpu.console", ""}},
+                  0,
+                  0,
+                  1,
+                  0,
+                  1,
                   "disable_fence_sync!\r\n"},
         ApplyCase{"NoticesInOrder",
-                  {{"gpu.disable_fence_sync", ""}, {"gpu.console", ""}, {"gpu.version", "1"}}, 0,
-                  0, 1, 1, 1, "force gpu verison=1!\r\ndisable_fence_sync!\r\n"}),
+                  {{"gpu.disable_fence_sync", ""}, {"gpu.console", ""}, {"gpu.version", "1"}},
+                  0,
+                  0,
+                  1,
+                  1,
+                  1,
+                  "force gpu verison=1!\r\ndisable_fence_sync!\r\n"}),
     [](const testing::TestParamInfo<ApplyCase>& info) { return info.param.name; });
 
 class ConfigTest : public testing::Test {

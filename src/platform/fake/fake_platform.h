@@ -44,9 +44,9 @@ struct FakeState {
   // Folders. Paths use '\' as on Windows. The app-data folder exists.
   bool appDataAvailable = true;
   std::string appDataFolder = "C:\\Users\\zn\\AppData\\Roaming";
-  std::set<std::string> directories;       // existing folders
+  std::set<std::string> directories;         // existing folders
   std::map<std::string, std::string> files;  // path -> content
-  std::set<std::string> lockedFiles;       // held open for writing by another process
+  std::set<std::string> lockedFiles;         // held open for writing by another process
   std::map<std::string, std::string> environment;
 
   bool fileSizeFails = false;

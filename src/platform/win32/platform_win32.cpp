@@ -121,8 +121,8 @@ KernelVersionResult QueryKernelVersion(uint32_t* major, uint32_t* minor) {
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   if (ntdll == nullptr) return KernelVersionResult::kUnavailable;
   using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
-  auto rtlGetVersion =
-      reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
+  auto rtlGetVersion = reinterpret_cast<RtlGetVersionFn>(
+      reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
   if (rtlGetVersion == nullptr) return KernelVersionResult::kUnavailable;
   if (rtlGetVersion(&info) != 0) return KernelVersionResult::kFailed;
   *major = info.dwMajorVersion;

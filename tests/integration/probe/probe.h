@@ -20,8 +20,8 @@ struct ScenarioRegistration {
   ScenarioRegistration(const char* name, ScenarioFn run);
 };
 
-#define ZN_PROBE_SCENARIO(identifier, name)                                       \
-  static int identifier(int argc, char** argv);                                   \
+#define ZN_PROBE_SCENARIO(identifier, name)                                             \
+  static int identifier(int argc, char** argv);                                         \
   static ::zn::probe::ScenarioRegistration identifier##_registration(name, identifier); \
   static int identifier([[maybe_unused]] int argc, [[maybe_unused]] char** argv)
 

@@ -42,13 +42,13 @@ std::filesystem::path ProbePath() {
 }
 
 RunningProcess::RunningProcess(const std::filesystem::path& program,
-                               const std::vector<std::string>& args,
-                               const Environment& environment)
+                               const std::vector<std::string>& args, const Environment& environment)
     : native_(new Native) {
   std::map<std::string, std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const char* equals = strchr(*entry, '=');
-    if (equals != nullptr) variables[std::string(static_cast<const char*>(*entry), equals)] = equals + 1;
+    if (equals != nullptr)
+      variables[std::string(static_cast<const char*>(*entry), equals)] = equals + 1;
   }
   for (const auto& [name, value] : environment) {
     if (value.empty())

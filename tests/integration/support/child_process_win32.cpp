@@ -69,8 +69,7 @@ std::filesystem::path ProbePath() {
 }
 
 RunningProcess::RunningProcess(const std::filesystem::path& program,
-                               const std::vector<std::string>& args,
-                               const Environment& environment)
+                               const std::vector<std::string>& args, const Environment& environment)
     : native_(new Native) {
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   HANDLE outputWrite = nullptr, inputRead = nullptr;

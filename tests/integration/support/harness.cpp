@@ -42,7 +42,8 @@ ProbeResult TestHome::RunProbe(const std::vector<std::string>& args,
   while (std::getline(lines, line)) {
     while (!line.empty() && line.back() == '\r') line.pop_back();
     const size_t equals = line.find('=');
-    if (equals != std::string::npos) result.values[line.substr(0, equals)] = line.substr(equals + 1);
+    if (equals != std::string::npos)
+      result.values[line.substr(0, equals)] = line.substr(equals + 1);
   }
   return result;
 }

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Static checks that keep the sources clean: clang-format (every source),
+# clang-tidy and cppcheck (the library's sources). Needs a configured
+# build/linux for its compile_commands.json.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mapfile -t all_sources < <(git ls-files '*.cpp' '*.h' '*.cc')
+mapfile -t library_sources < <(git ls-files 'src/*.cpp' | grep -v '^src/platform/win32/')
+
+echo "=== clang-format (${#all_sources[@]} files) ==="
+clang-format --dry-run -Werror "${all_sources[@]}"
+
+echo "=== clang-tidy (${#library_sources[@]} files) ==="
+printf '%s\n' "${library_sources[@]}" |
+  xargs -P "$(nproc)" -n 4 clang-tidy -p build/linux --quiet 2>&1 |
+  grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^Suppressed [0-9]+ warnings|^Use -header-filter' |
+  tee build/clang-tidy.log
+if grep -q -E 'error:|warning:' build/clang-tidy.log; then
+  echo "clang-tidy found problems" >&2
+  exit 1
+fi
+
+echo "=== cppcheck ==="
+cppcheck --enable=warning,performance,portability --std=c++17 --quiet --error-exitcode=1 \
+  --inline-suppr -I include -I src src/frame src/settings src/log src/hostinfo src/guest \
+  src/scratch src/platform/posix src/platform/fake
+echo "static checks clean"
