@@ -19,8 +19,9 @@ std::filesystem::path HostAppDataFolder(bool* owned);
 // Windows, where the prefix decides).
 void AddAppDataToEnvironment(const std::filesystem::path& appData, Environment* environment);
 
-// The probe executable beside the test executable.
-std::filesystem::path ProbePath();
+// A test program built beside the test executable ("zn_probe" is the probe).
+std::filesystem::path TestProgramPath(const std::string& name);
+inline std::filesystem::path ProbePath() { return TestProgramPath("zn_probe"); }
 
 // Runs `program` with `args` and the extra `environment`, collects its
 // standard output into `output` and returns its exit code.

@@ -34,11 +34,11 @@ void AddAppDataToEnvironment(const std::filesystem::path& appData, Environment* 
   (*environment)["XDG_CONFIG_HOME"] = appData.string();
 }
 
-std::filesystem::path ProbePath() {
+std::filesystem::path TestProgramPath(const std::string& name) {
   char self[PATH_MAX] = {};
   const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
   if (length <= 0) throw std::runtime_error("readlink /proc/self/exe failed");
-  return std::filesystem::path(std::string(self, length)).parent_path() / "zn_probe";
+  return std::filesystem::path(std::string(self, length)).parent_path() / name;
 }
 
 RunningProcess::RunningProcess(const std::filesystem::path& program,

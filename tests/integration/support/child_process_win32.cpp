@@ -62,10 +62,10 @@ std::filesystem::path HostAppDataFolder(bool* owned) {
 
 void AddAppDataToEnvironment(const std::filesystem::path&, Environment*) {}
 
-std::filesystem::path ProbePath() {
+std::filesystem::path TestProgramPath(const std::string& name) {
   char self[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, self, MAX_PATH);
-  return std::filesystem::path(self).parent_path() / "zn_probe.exe";
+  return std::filesystem::path(self).parent_path() / (name + ".exe");
 }
 
 RunningProcess::RunningProcess(const std::filesystem::path& program,

@@ -33,10 +33,15 @@ void TestHome::WriteSettings(const std::string& content) const {
 
 ProbeResult TestHome::RunProbe(const std::vector<std::string>& args,
                                const Environment& environment) const {
+  return RunProgram("zn_probe", args, environment);
+}
+
+ProbeResult TestHome::RunProgram(const std::string& name, const std::vector<std::string>& args,
+                                 const Environment& environment) const {
   Environment full = environment;
   AddAppDataToEnvironment(appData_, &full);
   ProbeResult result;
-  result.exitCode = RunProcess(ProbePath(), args, full, &result.output);
+  result.exitCode = RunProcess(TestProgramPath(name), args, full, &result.output);
   std::istringstream lines(result.output);
   std::string line;
   while (std::getline(lines, line)) {

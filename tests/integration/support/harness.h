@@ -47,6 +47,10 @@ class TestHome {
   ProbeResult RunProbe(const std::vector<std::string>& args,
                        const Environment& environment = {}) const;
 
+  // The same for another test program built beside the tests.
+  ProbeResult RunProgram(const std::string& name, const std::vector<std::string>& args,
+                         const Environment& environment = {}) const;
+
  private:
   std::filesystem::path appData_;
   bool ownsAppData_ = false;

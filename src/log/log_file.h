@@ -1,0 +1,46 @@
+// log_file.h - the process's one log sink: a lock and the log file.
+//
+// The sink is made by the first LogWrite call that passes the trace-level
+// gate and then lives, open or silent, until the process ends. The file is
+// "<maker folder>\gpu_bug\gpu-<zn_index>.txt", held with read sharing only so
+// that a second process with the same index cannot write into it; lines are
+// appended to what an earlier process left, unless that exceeds 1 MiB.
+
+#ifndef ZNUTILS_LOG_LOG_FILE_H
+#define ZNUTILS_LOG_LOG_FILE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "platform/platform.h"
+
+namespace zn::log {
+
+inline constexpr const char kLogFolderName[] = "gpu_bug";
+inline constexpr const char kIndexVariable[] = "zn_index";
+inline constexpr uint64_t kSizeLimit = 1048576;
+
+struct LogSink {
+  platform::Lock lock;        // serialises the echo and the write of a line
+  platform::FileHandle file;  // kInvalidFile: the log is silent for good
+};
+
+// The process's sink, made on the first call. Null only when the sink could
+// not be allocated, which silences the log as a failed open does. Safe when
+// many threads make their first call at once: one makes the sink, the others
+// wait until it is complete.
+LogSink* GetLogSink();
+
+// Whether an instance index may go into the log file's name: it comes from
+// the environment, so anything that could make the name leave the log folder
+// or name a device or stream (path separators, colons, the other characters
+// Windows forbids in names, control characters) disqualifies it.
+bool IsUsableInstanceIndex(const char* index);
+
+// Unit tests only: closes the file and frees the sink, so that the next call
+// makes a new one.
+void ResetForTesting();
+
+}  // namespace zn::log
+
+#endif  // ZNUTILS_LOG_LOG_FILE_H

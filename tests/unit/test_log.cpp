@@ -1,0 +1,297 @@
+// test_log.cpp - LogWrite and the log sink over the fake platform: the gate,
+// where lines go, the folder and file the first passing call makes, the size
+// limit, appending, the instance index and the silent sink.
+
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <string.h>
+
+#include <string>
+
+#include "log/log_file.h"
+#include "platform/fake/fake_platform.h"
+#include "settings/config.h"
+#include "znutils.h"
+
+namespace zn::log {
+namespace {
+
+const std::string kMakerFolder = "C:\\Users\\zn\\AppData\\Roaming\\Tessarin2";
+const std::string kLogFolder = kMakerFolder + "\\gpu_bug";
+const std::string kLogFile = kLogFolder + "\\gpu-.txt";
+
+void SetConfig(int32_t traceLevel, bool console) {
+  ZnConfig config;
+  memset(&config, 0, sizeof(config));
+  config.traceLevel = traceLevel;
+  config.console = console ? 1 : 0;
+  settings::ReplaceConfig(config);
+}
+
+// The fake platform with the maker folder in place, a zero configuration and
+// no sink; standard output is captured around each LogWrite by Log().
+class LogTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetForTesting();
+    settings::ClearConfig();
+    state().calls = fake::CallCounts();
+    state().directories.insert(kMakerFolder);
+  }
+  void TearDown() override {
+    ResetForTesting();
+    settings::ClearConfig();
+  }
+
+  fake::FakeState& state() { return platform_.state(); }
+  bool HasFile(const std::string& path) { return state().files.count(path) != 0; }
+  bool HasFolder(const std::string& path) { return state().directories.count(path) != 0; }
+
+  // Calls LogWrite and answers what it printed.
+  template <typename... Args>
+  std::string Log(bool force, const char* tag, const char* format, Args... args) {
+    testing::internal::CaptureStdout();
+    LogWrite(force, tag, format, args...);
+    return testing::internal::GetCapturedStdout();
+  }
+
+  fake::ScopedFakePlatform platform_;
+};
+
+TEST_F(LogTest, UnforcedCallsBelowLevelOneDoNothing) {
+  for (const int32_t level : {0, -1, INT_MIN}) {
+    SetConfig(level, true);
+    EXPECT_EQ(Log(false, "GL", "abc"), "") << level;
+  }
+  EXPECT_EQ(state().calls.allocateBlock, 0);
+  EXPECT_EQ(state().calls.getAppDataFolder, 0);
+  EXPECT_EQ(state().calls.openForWriting, 0);
+  EXPECT_FALSE(HasFolder(kLogFolder));
+}
+
+TEST_F(LogTest, OffLeavesAnExistingLogFileUntouched) {
+  state().directories.insert(kLogFolder);
+  state().files[kLogFile] = "old";
+  Log(false, "GL", "abc");
+  EXPECT_EQ(state().files[kLogFile], "old");
+  EXPECT_EQ(state().calls.openForWriting, 0);
+}
+
+struct RouteCase {
+  const char* name;
+  bool force;
+  int32_t traceLevel;
+  bool console;
+  bool echoed;
+  bool inFile;
+};
+
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
+
+class LogRouteTest : public LogTest, public testing::WithParamInterface<RouteCase> {};
+
+TEST_P(LogRouteTest, SendsTheLineWhereTheTableSays) {
+  const RouteCase& c = GetParam();
+  SetConfig(c.traceLevel, c.console);
+  const std::string shown = Log(c.force, "GL", "abc");
+  EXPECT_EQ(shown, c.echoed ? "GL  abc\r\n" : "");
+  EXPECT_EQ(state().files[kLogFile], c.inFile ? "GL  abc\r\n" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LogRouteTest,
+    testing::Values(RouteCase{"UnforcedOffConsoleClear", false, 0, false, false, false},
+                    RouteCase{"UnforcedOffConsoleSet", false, -3, true, false, false},
+                    RouteCase{"UnforcedOnConsoleClear", false, 1, false, false, true},
+                    RouteCase{"UnforcedOnConsoleSet", false, 2, true, true, false},
+                    RouteCase{"ForcedOffConsoleClear", true, 0, false, false, true},
+                    RouteCase{"ForcedNegativeConsoleClear", true, INT_MIN, false, false, true},
+                    RouteCase{"ForcedOnConsoleSet", true, 4, true, true, true},
+                    RouteCase{"ForcedOffConsoleSet", true, 0, true, true, true}),
+    [](const testing::TestParamInfo<RouteCase>& info) { return info.param.name; });
+
+TEST_F(LogTest, FileReceivesTheLinesByteForByte) {
+  SetConfig(1, false);
+  Log(false, "unknown", "lpszVersion is empty string");
+  Log(false, "unknown", "window raw opengl version %d.%d", 3, 3);
+  Log(false, "GL", "%s", std::string(9000, 'm').c_str());
+  const std::string& file = state().files[kLogFile];
+  const std::string first = "unknown  lpszVersion is empty string\r\n";
+  const std::string second = "unknown  window raw opengl version 3.3\r\n";
+  ASSERT_EQ(file.size(), 38u + second.size() + 8191u);
+  EXPECT_EQ(file.substr(0, 38), first);
+  EXPECT_EQ(file.substr(38, second.size()), second);
+  EXPECT_EQ(file.substr(38 + second.size()), "GL  " + std::string(8185, 'm') + "\r\n");
+  EXPECT_EQ(state().calls.writeFile, 3);  // one write per line
+}
+
+TEST_F(LogTest, MessageIsNeverUsedAsAFormatAgain) {
+  SetConfig(0, true);
+  EXPECT_EQ(Log(true, "GL", "%s", "100%d %s%n"), "GL  100%d %s%n\r\n");
+  EXPECT_EQ(state().files[kLogFile], "GL  100%d %s%n\r\n");
+}
+
+TEST_F(LogTest, FirstPassingCallMakesTheLogFolderAndFileOnce) {
+  SetConfig(1, false);
+  Log(false, "GL", "one");
+  Log(true, "GL", "two");
+  EXPECT_TRUE(HasFolder(kLogFolder));
+  EXPECT_EQ(state().files[kLogFile], "GL  one\r\nGL  two\r\n");
+  EXPECT_EQ(state().calls.makeDirectory, 1);
+  EXPECT_EQ(state().calls.allocateBlock, 1);
+  EXPECT_EQ(state().calls.openForWriting, 1);
+}
+
+TEST_F(LogTest, ExistingLogFolderIsUsedAsItIs) {
+  state().directories.insert(kLogFolder);
+  Log(true, "GL", "abc");
+  EXPECT_EQ(state().calls.makeDirectory, 0);
+  EXPECT_EQ(state().files[kLogFile], "GL  abc\r\n");
+}
+
+// Without the maker folder nothing is made, nothing is shown, and no later
+// call tries again, even after the folder appears.
+TEST_F(LogTest, MissingMakerFolderSilencesTheLogForGood) {
+  state().directories.erase(kMakerFolder);
+  SetConfig(4, true);
+  EXPECT_EQ(Log(true, "GL", "abc"), "");
+  state().directories.insert(kMakerFolder);
+  EXPECT_EQ(Log(true, "GL", "abc"), "");
+  EXPECT_EQ(Log(false, "GL", "abc"), "");
+  EXPECT_FALSE(HasFolder(kLogFolder));
+  EXPECT_TRUE(state().files.empty());
+  EXPECT_EQ(state().calls.makeDirectory, 1);
+  EXPECT_EQ(state().calls.openForWriting, 1);
+}
+
+TEST_F(LogTest, FileNamedLikeTheLogFolderSilencesTheLog) {
+  state().files[kLogFolder] = "not a folder";
+  SetConfig(1, true);
+  EXPECT_EQ(Log(true, "GL", "abc"), "");
+  EXPECT_EQ(state().calls.makeDirectory, 0);
+  EXPECT_EQ(state().files.size(), 1u);
+  EXPECT_EQ(state().files[kLogFolder], "not a folder");
+}
+
+TEST_F(LogTest, FileHeldByAnotherWriterSilencesTheLog) {
+  state().directories.insert(kLogFolder);
+  state().files[kLogFile] = "theirs";
+  state().lockedFiles.insert(kLogFile);
+  SetConfig(1, true);
+  EXPECT_EQ(Log(true, "GL", "abc"), "");
+  EXPECT_EQ(state().files[kLogFile], "theirs");
+}
+
+TEST_F(LogTest, FailedSinkAllocationIsSilentAndNotRetried) {
+  state().failAllocationsFrom = 0;
+  SetConfig(1, true);
+  EXPECT_EQ(Log(true, "GL", "abc"), "");
+  EXPECT_EQ(Log(true, "GL", "abc"), "");
+  EXPECT_EQ(state().calls.allocateBlock, 1);
+  EXPECT_EQ(state().calls.makeDirectory, 0);
+  EXPECT_TRUE(state().files.empty());
+}
+
+struct ExistingFileCase {
+  const char* name;
+  size_t oldSize;
+  bool kept;
+};
+
+void PrintTo(const ExistingFileCase& c, std::ostream* os) { *os << c.name; }
+
+class LogExistingFileTest : public LogTest, public testing::WithParamInterface<ExistingFileCase> {};
+
+// Kept files get this process's lines after their whole content.
+TEST_P(LogExistingFileTest, KeepsAndAppendsOrEmpties) {
+  const ExistingFileCase& c = GetParam();
+  std::string old(c.oldSize, 'o');
+  for (size_t i = 0; i < old.size(); i += 97) old[i] = static_cast<char>('a' + i % 26);
+  state().directories.insert(kLogFolder);
+  state().files[kLogFile] = old;
+  const std::string line = "GL  " + std::string(94, 'n') + "\r\n";  // 100 bytes
+  Log(true, "GL", "%s", std::string(94, 'n').c_str());
+  Log(true, "GL", "%s", std::string(94, 'n').c_str());
+  // Compared as a whole, not printed: the files are up to 1 MiB.
+  EXPECT_TRUE(state().files[kLogFile] == (c.kept ? old : "") + line + line)
+      << "size " << state().files[kLogFile].size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LogExistingFileTest,
+                         testing::Values(ExistingFileCase{"Small", 500, true},
+                                         ExistingFileCase{"Larger", 800, true},
+                                         ExistingFileCase{"Empty", 0, true},
+                                         ExistingFileCase{"AtTheLimit", 1048576, true},
+                                         ExistingFileCase{"OverTheLimit", 1048577, false}),
+                         [](const testing::TestParamInfo<ExistingFileCase>& info) {
+                           return info.param.name;
+                         });
+
+TEST_F(LogTest, OverTheLimitTheFileIsOpenedAgainEmpty) {
+  state().directories.insert(kLogFolder);
+  state().files[kLogFile] = std::string(1048577, 'o');
+  Log(true, "GL", "abc");
+  EXPECT_EQ(state().calls.openForWriting, 2);
+  EXPECT_EQ(state().calls.closeFile, 1);
+  EXPECT_EQ(state().files[kLogFile], "GL  abc\r\n");
+}
+
+// Content is not thrown away on an answer that cannot be trusted.
+TEST_F(LogTest, UnknownSizeKeepsTheFile) {
+  state().directories.insert(kLogFolder);
+  state().files[kLogFile] = "old\r\n";
+  state().fileSizeFails = true;
+  Log(true, "GL", "abc");
+  EXPECT_EQ(state().files[kLogFile], "old\r\nGL  abc\r\n");
+}
+
+struct IndexCase {
+  const char* name;
+  std::string value;
+  std::string fileName;  // in the log folder
+};
+
+void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
+
+class LogIndexTest : public LogTest, public testing::WithParamInterface<IndexCase> {};
+
+TEST_P(LogIndexTest, NamesTheFileOrCountsAsUnset) {
+  const IndexCase& c = GetParam();
+  state().environment[kIndexVariable] = c.value;
+  Log(true, "GL", "abc");
+  EXPECT_EQ(state().files.size(), 1u);
+  EXPECT_EQ(state().files[kLogFolder + "\\" + c.fileName], "GL  abc\r\n");
+  EXPECT_EQ(state().directories.size(), 3u);  // app data, maker and log folder
+}
+
+// With the log folder, "\gpu-" and ".txt", the longest index that fits fills
+// the 1023 characters the name buffer holds.
+const size_t kLongestIndex = 1023 - kLogFolder.size() - 9;
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, LogIndexTest,
+    testing::Values(IndexCase{"Unset", "", "gpu-.txt"}, IndexCase{"Two", "2", "gpu-2.txt"},
+                    IndexCase{"Word", "render_7-b", "gpu-render_7-b.txt"},
+                    IndexCase{"Dots", "..", "gpu-...txt"},
+                    IndexCase{"LongestThatFits", std::string(kLongestIndex, 'i'),
+                              "gpu-" + std::string(kLongestIndex, 'i') + ".txt"},
+                    IndexCase{"OneTooLong", std::string(kLongestIndex + 1, 'i'), "gpu-.txt"},
+                    IndexCase{"TooLongForTheVariableBuffer", std::string(1024, 'i'), "gpu-.txt"},
+                    IndexCase{"ParentByBackslash", "\\..\\..\\x", "gpu-.txt"},
+                    IndexCase{"ParentBySlash", "/../../x", "gpu-.txt"},
+                    IndexCase{"Drive", "C:\\Windows\\x", "gpu-.txt"},
+                    IndexCase{"Stream", "2:hidden", "gpu-.txt"},
+                    IndexCase{"ControlCharacter", "2\n", "gpu-.txt"}),
+    [](const testing::TestParamInfo<IndexCase>& info) { return info.param.name; });
+
+TEST(IsUsableInstanceIndex, RefusesWhatCouldLeaveTheFolderOrNameSomethingElse) {
+  for (const char* usable :
+       {"", "2", "07", "a b", "..", ".", "x.y", "-_+=,;'[]{}()!@#$%^&~`", "\x80\xE9\xFF"})
+    EXPECT_TRUE(IsUsableInstanceIndex(usable)) << usable;
+  for (const char* hostile : {"\\", "/", ":", "*", "?", "\"", "<", ">", "|", "a\\b", "..\\..",
+                              "../x", "C:", "x:$DATA", "\x01", "\t", "\x1f", "\x7f", "2\r"})
+    EXPECT_FALSE(IsUsableInstanceIndex(hostile)) << testing::PrintToString(hostile);
+}
+
+}  // namespace
+}  // namespace zn::log
