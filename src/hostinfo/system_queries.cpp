@@ -1,0 +1,109 @@
+// system_queries.cpp - the Windows version and performance-counter ticks.
+//
+// Each answer is asked of the system on first use and kept: the version
+// record once, whatever the queries gave; the counter frequency until a query
+// succeeds. Systems that report 6.2 or a later 6.x through the ordinary
+// version query may be answering a compatibility value, so the kernel's own
+// numbers replace the major and minor version there.
+
+#include <stdio.h>
+#include <string.h>
+
+#include <atomic>
+
+#include "hostinfo/hostinfo.h"
+#include "platform/platform.h"
+#include "znutils.h"
+
+namespace zn::hostinfo {
+namespace {
+
+// OSVERSIONINFOA: the record without its extended tail, which older systems
+// accept where they refuse the extended one.
+constexpr uint32_t kPlainVersionRecordSize = 148;
+
+OSVERSIONINFOEXA g_version;
+// The flags are set only after the work they guard, with release stores, so
+// that a thread that finds one set also finds the finished record or
+// frequency. Two first calls at once may both do the work; they store the
+// same answers.
+std::atomic<bool> g_versionReady{false};
+std::atomic<uint64_t> g_ticksPerSecond{0};
+std::atomic<bool> g_frequencyKnown{false};
+
+void QueryWindowsVersion() {
+  g_version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXA);
+  if (!platform::QueryVersion(&g_version)) {
+    g_version.dwOSVersionInfoSize = kPlainVersionRecordSize;
+    platform::QueryVersion(&g_version);  // a refusal leaves the record empty
+  }
+  if (g_version.dwMajorVersion != 6 || g_version.dwMinorVersion < 2) return;
+  uint32_t major = 0;
+  uint32_t minor = 0;
+  switch (platform::QueryKernelVersion(&major, &minor)) {
+    case platform::KernelVersionResult::kOk:
+      // Only the two numbers: the build and the rest stay as first reported.
+      g_version.dwMajorVersion = major;
+      g_version.dwMinorVersion = minor;
+      break;
+    case platform::KernelVersionResult::kFailed:
+      printf("RtlGetVersion failed!\r\n");
+      fflush(stdout);
+      break;
+    case platform::KernelVersionResult::kUnavailable:
+      break;
+  }
+}
+
+}  // namespace
+
+uint32_t TicksToMilliseconds(uint64_t ticks, uint64_t ticksPerSecond) {
+  if (ticksPerSecond == 0) return 0;
+  // Whole seconds and the remainder apart, so that no product wraps: ticks *
+  // 1000 would for counts above 2^64 / 1000, which a counter at the
+  // processor's clock rate reaches within weeks. Only the low 32 bits are
+  // answered, so the seconds' product may wrap freely.
+  const uint64_t seconds = ticks / ticksPerSecond;
+  const uint64_t rest = ticks % ticksPerSecond;
+  uint64_t restMs;
+  if (ticksPerSecond <= UINT64_MAX / 1000) {
+    restMs = rest * 1000 / ticksPerSecond;
+  } else {
+    // No real counter runs this fast; kept exact all the same.
+    __extension__ typedef unsigned __int128 Wide;
+    restMs = static_cast<uint64_t>(Wide{rest} * 1000 / ticksPerSecond);
+  }
+  return static_cast<uint32_t>(seconds * 1000 + restMs);
+}
+
+namespace internal {
+void ResetSystemQueries() {
+  memset(&g_version, 0, sizeof(g_version));
+  g_versionReady.store(false);
+  g_ticksPerSecond.store(0);
+  g_frequencyKnown.store(false);
+}
+}  // namespace internal
+
+}  // namespace zn::hostinfo
+
+using namespace zn::hostinfo;
+
+const OSVERSIONINFOEXA* znGetWinVersion() {
+  if (!g_versionReady.load(std::memory_order_acquire)) {
+    QueryWindowsVersion();
+    g_versionReady.store(true, std::memory_order_release);
+  }
+  return &g_version;
+}
+
+uint32_t znPerfCounterToMs(uint64_t nTicks) {
+  if (!g_frequencyKnown.load(std::memory_order_acquire)) {
+    int64_t frequency = 0;
+    if (zn::platform::QueryCounterFrequency(&frequency)) {
+      g_ticksPerSecond.store(static_cast<uint64_t>(frequency), std::memory_order_relaxed);
+      g_frequencyKnown.store(true, std::memory_order_release);
+    }
+  }
+  return TicksToMilliseconds(nTicks, g_ticksPerSecond.load(std::memory_order_relaxed));
+}
