@@ -1,1 +1,32 @@
-# Install rules and the CMake package of znutils.
+# install.cmake - the install tree and the CMake package of znutils.
+#
+# "cmake --install" lays out what a module of the layer needs in order to
+# build against the library: include/znutils.h, the library (bin/znutils.dll
+# with lib/libznutils.dll.a, or lib/libznutils.so), the zninfo tool in bin/,
+# and lib/cmake/znutils with the package configuration, so that a consumer's
+# find_package(znutils CONFIG REQUIRED) gives it the target znutils::znutils.
+
+include(CMakePackageConfigHelpers)
+
+set(ZN_PACKAGE_DIR lib/cmake/znutils)
+
+install(TARGETS znutils EXPORT znutilsTargets
+  RUNTIME DESTINATION bin
+  LIBRARY DESTINATION lib
+  ARCHIVE DESTINATION lib)
+install(FILES ${PROJECT_SOURCE_DIR}/include/znutils.h DESTINATION include)
+if(TARGET zninfo)
+  install(TARGETS zninfo RUNTIME DESTINATION bin)
+endif()
+
+install(EXPORT znutilsTargets NAMESPACE znutils:: DESTINATION ${ZN_PACKAGE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/znutilsConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/package/znutilsConfig.cmake
+  INSTALL_DESTINATION ${ZN_PACKAGE_DIR})
+# Other modules read the records byte by byte: a new major version may change
+# them, so only the same major version is compatible.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/znutilsConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/package/znutilsConfig.cmake
+              ${PROJECT_BINARY_DIR}/package/znutilsConfigVersion.cmake
+        DESTINATION ${ZN_PACKAGE_DIR})

@@ -8,6 +8,9 @@ packages=(
   googletest libgtest-dev libbenchmark-dev libspdlog-dev
   g++-mingw-w64-x86-64-posix
   wine64
+  # zninfo gpu and the demonstration: OpenGL through Mesa's software renderer,
+  # EGL for the Linux tool, a virtual X display for Wine.
+  libgl1 libglx-mesa0 libgl1-mesa-dri libegl1 libegl-mesa0 libegl-dev xvfb
 )
 
 missing=()
