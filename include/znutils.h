@@ -15,9 +15,11 @@
 // free them. Setters copy what they are given.
 //
 // Threads: every export may be called from any thread once the library is
-// loaded. LogWrite and the scratch block are synchronised; the other setters
-// are plain stores, so a caller that sets a value while other threads read it
-// establishes the order itself (noted at each function).
+// loaded, and none of them blocks except LogWrite (for the one write of a
+// line). What is safe to do at the same time as what is said at each
+// function; where a getter hands out a pointer into a text buffer, the caller
+// who replaces that text while others read it orders the two itself, since
+// the library cannot know when a reader is done with the pointer.
 
 #ifndef ZNUTILS_H
 #define ZNUTILS_H
@@ -139,69 +141,92 @@ enum eGraphCardType {
 // ---------------------------------------------------------------------------
 // Exports
 
-// The shared global record; constructed before the library's load work runs.
+// The shared global record; constructed before the library's load work runs
+// and destroyed when the library is unloaded. Its fields are the modules'
+// own; they order their access with its critical section.
 extern ZN_API ZnGlobal g_znGlobal;
 
-// Replaces the whole configuration record with the caller's 6200 bytes. Takes
-// no lock: a replacement racing with readers may be seen half applied. A null
-// record is ignored.
+// Replaces the whole configuration record with the caller's 6200 bytes; opens
+// no console and prints nothing. Safe while other threads log: each field is
+// seen old or new, never torn, but a reader may see some fields replaced and
+// others not yet. A null record is ignored.
 ZN_API void znSetConfig(const ZnConfig* pConfig);
-// The library's configuration record; the same pointer on every call.
+// The library's configuration record; the same pointer on every call, valid
+// while the library is loaded. Read-only to callers.
 ZN_API const ZnConfig* znGetConfig();
 
-// Writes one log line "<tag>  <message>\r\n". Unforced lines need a trace
-// level of 1 or more and go to the log file, or to standard output instead
-// when the console flag is set; forced lines always reach the log file and
-// are echoed too when the console flag is set. Any thread; lines never mix.
+// Writes one log line "<tag>  <message>\r\n" (message cut at 8190 characters,
+// line at 8191 bytes). Unforced lines need a trace level of 1 or more and go
+// to the log file, or to standard output instead when the console flag is
+// set; forced lines always reach the log file and are echoed too when the
+// console flag is set. The log file, "<maker folder>\gpu_bug\gpu-<zn_index>.txt",
+// is opened on the first line that passes the trace level; lines are appended
+// to it. Any thread; lines never mix. Uses no heap memory per call.
 ZN_API void LogWrite(bool bForce, const char* lpszTag, const char* lpszFormat, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 3, 4)))
 #endif
     ;
 
-// Stores the OpenGL driver's texts (each may be null: that text is kept) and
-// parses the OpenGL version from the version text; logs the version parsed.
+// Stores the OpenGL driver's texts (each may be null: that text is kept; each
+// is cut at 1023 characters) and parses the OpenGL version from the version
+// text; logs the version parsed (tag "unknown"). Call it from the one module
+// that owns the driver, before other threads read the texts.
 ZN_API void znSetRawGraphicsCardInfo(const char* lpszVendor, const char* lpszRenderer,
                                      const char* lpszVersion);
-// The stored driver texts (at most 1023 characters each, empty until set).
+// The stored driver texts, empty until set; each getter answers the same
+// pointer on every call, into the library's own buffer.
 ZN_API const char* znGetRawVendor();
 ZN_API const char* znGetRawRenderer();
 ZN_API const char* znGetRawVersion();
 // The OpenGL version parsed from the last version text (0, 0 until then).
+// Both pointers must be valid. Any thread.
 ZN_API void znGetDesktopGLVersion(int32_t* pMajor, int32_t* pMinor);
-// The vendor class; detected once, from the first non-empty vendor text.
+// The vendor class; detected once, from the first non-empty vendor text, and
+// answered from then on whatever is stored later. Any thread.
 ZN_API eGraphCardType znGetGraphicsCardType();
 
 // The Windows version, queried on first use; the same record on every call.
+// On systems that report 6.2 or later to GetVersionExA, major and minor come
+// from RtlGetVersion. Any thread (two first calls both query, harmlessly).
 ZN_API const OSVERSIONINFOEXA* znGetWinVersion();
-// Performance-counter ticks to milliseconds (low 32 bits); 0 while the
-// counter frequency is unknown.
+// Performance-counter ticks to milliseconds, exact, answered modulo 2^32; 0
+// while no counter frequency is known. Any thread.
 ZN_API uint32_t znPerfCounterToMs(uint64_t nTicks);
 
 // Registers the function that answers the guest application's name (null
-// removes it). Plain store: register before other threads ask.
+// removes it). The library calls it afresh for every question, with no lock
+// held, and never keeps or frees its text. Any thread.
 ZN_API void znSetGetAppNameImpl(const char* (*pfnImpl)());
 // The guest application's name: the registered function's answer, or "".
 ZN_API const char* znGetGuestAppName();
-// Whether the guest is one of the four listed packages.
+// Whether the guest is one of the four listed packages (exact, case-sensitive).
 ZN_API bool znIsChiJiGuestApp();
 // Whether pContext belongs to the application named in
-// g_znGlobal.capture2DAppName. The answer is cached for the last non-null
-// context and given again for it, even after the name changes.
+// g_znGlobal.capture2DAppName (false while that is empty). The answer is
+// cached for the last non-null context and given again for it, even after the
+// name changes; a null context is always worked out afresh. Safe from any
+// thread: the answer cached for one context is never given for another.
 ZN_API bool znIsInCapture2DAppContext(void* pContext);
 
 // Publishes the active application's description (cut at 1023 characters)
-// and counts the call.
+// and counts the call, also when the text is unchanged (a null text is
+// ignored and not counted). The count is exact from any thread; the text
+// itself is one buffer, so setters and readers of it order themselves.
 ZN_API void znSetActiveAppInfo(const char* lpszInfo);
-// The active application's description; stores the change counter through
-// pCounter when it is not null.
+// The active application's description, the same pointer on every call;
+// stores the change counter (modulo 2^32) through pCounter when it is not
+// null. A reader that sees a new count also sees the text set with it.
 ZN_API const char* znGetActiveAppInfo(uint32_t* pCounter);
 
-// Lends the scratch block, at least nSize + 1 bytes, to one caller at a time.
-// Answers null (and *pOutSize 0) when the block is lent, when nSize is
-// 14745600 or more, or when a larger block cannot be allocated. Never waits.
+// Lends the scratch block (more than nSize bytes, one of six frame sizes from
+// 1920000 to 14745600; *pOutSize says how many) to one caller at a time. Its
+// contents are not cleared. Answers null and *pOutSize 0 when the block is
+// lent, when nSize is 14745600 or more, or when a larger block cannot be
+// allocated. Any thread; never waits.
 ZN_API unsigned char* znGetBuffer(int32_t nSize, int32_t* pOutSize);
-// Gives the scratch block back. The argument is not examined.
+// Gives the scratch block back, whoever calls it; the argument is not
+// examined. A block handed out before a larger request may be freed then.
 ZN_API void znReleaseBuffer(unsigned char* pBuffer);
 
 // ---------------------------------------------------------------------------
