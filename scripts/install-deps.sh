@@ -8,6 +8,8 @@ packages=(
   googletest libgtest-dev libbenchmark-dev libspdlog-dev
   g++-mingw-w64-x86-64-posix
   wine64
+  # fuzzing, static analysis and the benchmark report
+  clang libclang-rt-14-dev clang-tidy clang-format cppcheck python3
   # zninfo gpu and the demonstration: OpenGL through Mesa's software renderer,
   # EGL for the Linux tool, a virtual X display for Wine.
   libgl1 libglx-mesa0 libgl1-mesa-dri libegl1 libegl-mesa0 libegl-dev xvfb
@@ -26,4 +28,4 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+$sudo apt-get install -y -qq "${missing[@]}" >/dev/null

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Linux library under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer, and
-# the Windows DLL under Wine.
+# UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer, a
+# short run of every fuzz target, the static checks, and the Windows DLL
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -16,8 +17,13 @@ run_preset() {
 run_preset linux
 ctest --preset linux -j "$jobs"
 
+scripts/check-static.sh
+
 run_preset tsan
 ctest --preset tsan -j "$jobs"
+
+run_preset fuzz
+ctest --preset fuzz -j "$jobs"
 
 run_preset windows
 # One persistent wineserver for the whole run; the prefix is made on first use.

@@ -65,14 +65,12 @@ uint32_t TicksToMilliseconds(uint64_t ticks, uint64_t ticksPerSecond) {
   // answered, so the seconds' product may wrap freely.
   const uint64_t seconds = ticks / ticksPerSecond;
   const uint64_t rest = ticks % ticksPerSecond;
-  uint64_t restMs;
-  if (ticksPerSecond <= UINT64_MAX / 1000) {
-    restMs = rest * 1000 / ticksPerSecond;
-  } else {
-    // No real counter runs this fast; kept exact all the same.
-    __extension__ typedef unsigned __int128 Wide;
-    restMs = static_cast<uint64_t>(Wide{rest} * 1000 / ticksPerSecond);
-  }
+  // No real counter runs faster than 2^64 / 1000 ticks a second; kept exact
+  // all the same.
+  __extension__ typedef unsigned __int128 Wide;
+  const uint64_t restMs = ticksPerSecond <= UINT64_MAX / 1000
+                              ? rest * 1000 / ticksPerSecond
+                              : static_cast<uint64_t>(Wide{rest} * 1000 / ticksPerSecond);
   return static_cast<uint32_t>(seconds * 1000 + restMs);
 }
 
