@@ -46,7 +46,8 @@ void CheckVersion(const char* text) {
 }
 
 void CheckVendor(const char* text) {
-  std::string lower(text);
+  // Classification sees what a vendor buffer can hold: 1023 characters.
+  std::string lower = std::string(text).substr(0, 1023);
   for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   eGraphCardType expected = GRAPH_CARD_UNKNOWN;
   if (lower.rfind("intel", 0) == 0)

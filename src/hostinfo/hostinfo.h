@@ -34,7 +34,8 @@ struct GLVersion {
 GLVersion ParseGLVersion(const char* text);
 
 // The vendor class of a vendor text (letter case ignored), tested in a fixed
-// order: "intel" first, then "nvidia" anywhere, then "ati " and "amd ".
+// order: "intel" first, then "nvidia" anywhere, then "ati " and "amd ". Only
+// the first 1023 characters count, as many as the stored vendor text holds.
 eGraphCardType ClassifyVendor(const char* vendor);
 
 // ticks * 1000 / ticksPerSecond, exact, in its low 32 bits; 0 when
