@@ -41,8 +41,12 @@ class RunningProcess {
   int Wait(std::string* rest);
 
  private:
+  // Appends what the program wrote next; false at the end of its output.
+  bool ReadMore(std::string* output);
+
   struct Native;
   Native* native_;
+  std::string pending_;  // output read but not yet handed out
 };
 
 }  // namespace zn::test

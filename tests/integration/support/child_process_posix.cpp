@@ -20,7 +20,6 @@ struct RunningProcess::Native {
   pid_t pid = -1;
   int outputRead = -1;
   int inputWrite = -1;
-  std::string pending;
 };
 
 std::filesystem::path HostAppDataFolder(bool* owned) {
@@ -95,24 +94,12 @@ RunningProcess::~RunningProcess() {
   delete native_;
 }
 
-std::string RunningProcess::ReadLine() {
-  for (;;) {
-    const size_t newline = native_->pending.find('\n');
-    if (newline != std::string::npos) {
-      std::string line = native_->pending.substr(0, newline);
-      native_->pending.erase(0, newline + 1);
-      while (!line.empty() && line.back() == '\r') line.pop_back();
-      return line;
-    }
-    char chunk[4096];
-    const ssize_t count = read(native_->outputRead, chunk, sizeof(chunk));
-    if (count <= 0) {
-      std::string rest;
-      rest.swap(native_->pending);
-      return rest;
-    }
-    native_->pending.append(chunk, static_cast<size_t>(count));
-  }
+bool RunningProcess::ReadMore(std::string* output) {
+  char chunk[4096];
+  const ssize_t count = read(native_->outputRead, chunk, sizeof(chunk));
+  if (count <= 0) return false;
+  output->append(chunk, static_cast<size_t>(count));
+  return true;
 }
 
 void RunningProcess::WriteLine(const std::string& line) {
@@ -126,11 +113,9 @@ int RunningProcess::Wait(std::string* rest) {
   close(native_->inputWrite);
   native_->inputWrite = -1;
   std::string output;
-  output.swap(native_->pending);
-  char chunk[4096];
-  ssize_t count;
-  while ((count = read(native_->outputRead, chunk, sizeof(chunk))) > 0)
-    output.append(chunk, static_cast<size_t>(count));
+  output.swap(pending_);
+  while (ReadMore(&output)) {
+  }
   int status = 0;
   waitpid(native_->pid, &status, 0);
   native_->pid = -1;

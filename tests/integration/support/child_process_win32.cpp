@@ -49,7 +49,6 @@ struct RunningProcess::Native {
   PROCESS_INFORMATION process{};
   HANDLE outputRead = nullptr;
   HANDLE inputWrite = nullptr;
-  std::string pending;
 };
 
 std::filesystem::path HostAppDataFolder(bool* owned) {
@@ -107,24 +106,13 @@ RunningProcess::~RunningProcess() {
   delete native_;
 }
 
-std::string RunningProcess::ReadLine() {
-  for (;;) {
-    const size_t newline = native_->pending.find('\n');
-    if (newline != std::string::npos) {
-      std::string line = native_->pending.substr(0, newline);
-      native_->pending.erase(0, newline + 1);
-      while (!line.empty() && line.back() == '\r') line.pop_back();
-      return line;
-    }
-    char chunk[4096];
-    DWORD read = 0;
-    if (!::ReadFile(native_->outputRead, chunk, sizeof(chunk), &read, nullptr) || read == 0) {
-      std::string rest;
-      rest.swap(native_->pending);
-      return rest;
-    }
-    native_->pending.append(chunk, read);
-  }
+bool RunningProcess::ReadMore(std::string* output) {
+  char chunk[4096];
+  DWORD read = 0;
+  if (!::ReadFile(native_->outputRead, chunk, sizeof(chunk), &read, nullptr) || read == 0)
+    return false;
+  output->append(chunk, read);
+  return true;
 }
 
 void RunningProcess::WriteLine(const std::string& line) {
@@ -138,11 +126,9 @@ int RunningProcess::Wait(std::string* rest) {
   CloseHandle(native_->inputWrite);
   native_->inputWrite = nullptr;
   std::string output;
-  output.swap(native_->pending);
-  char chunk[4096];
-  DWORD read = 0;
-  while (::ReadFile(native_->outputRead, chunk, sizeof(chunk), &read, nullptr) && read != 0)
-    output.append(chunk, read);
+  output.swap(pending_);
+  while (ReadMore(&output)) {
+  }
   WaitForSingleObject(native_->process.hProcess, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(native_->process.hProcess, &code);

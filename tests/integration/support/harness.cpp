@@ -53,6 +53,23 @@ ProbeResult TestHome::RunProgram(const std::string& name, const std::vector<std:
   return result;
 }
 
+std::string RunningProcess::ReadLine() {
+  for (;;) {
+    const size_t newline = pending_.find('\n');
+    if (newline != std::string::npos) {
+      std::string line = pending_.substr(0, newline);
+      pending_.erase(0, newline + 1);
+      while (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    if (!ReadMore(&pending_)) {
+      std::string rest;
+      rest.swap(pending_);
+      return rest;
+    }
+  }
+}
+
 std::string ReadFileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());
