@@ -30,13 +30,25 @@
 #include <list>
 
 #if defined(_WIN32)
+// Only the two records are needed; a client's own later <windows.h> still
+// gets everything, since the macros are taken back.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#define ZNUTILS_DEFINED_LEAN_AND_MEAN
 #endif
 #ifndef NOMINMAX
 #define NOMINMAX
+#define ZNUTILS_DEFINED_NOMINMAX
 #endif
 #include <windows.h>
+#ifdef ZNUTILS_DEFINED_LEAN_AND_MEAN
+#undef WIN32_LEAN_AND_MEAN
+#undef ZNUTILS_DEFINED_LEAN_AND_MEAN
+#endif
+#ifdef ZNUTILS_DEFINED_NOMINMAX
+#undef NOMINMAX
+#undef ZNUTILS_DEFINED_NOMINMAX
+#endif
 #if defined(ZNUTILS_BUILDING)
 #define ZN_API __declspec(dllexport)
 #else

@@ -21,7 +21,18 @@ bool JoinPath(char (&buffer)[kPathBufferSize], const char* folder, const char* n
 
 bool GetMakerFolder(char (&buffer)[kPathBufferSize]) {
   char appData[kPathBufferSize] = {};
-  if (!platform::GetAppDataFolder(appData, sizeof(appData))) appData[0] = '\0';
+  switch (platform::GetAppDataFolder(appData, sizeof(appData))) {
+    case platform::FolderResult::kOk:
+      break;
+    case platform::FolderResult::kUnavailable:
+      // As the system's own lookup leaves it: below the current drive's root.
+      appData[0] = '\0';
+      break;
+    case platform::FolderResult::kTooLong:
+      // Never fall back to another place for a folder that merely did not fit.
+      memset(buffer, 0, sizeof(buffer));
+      return false;
+  }
   appData[sizeof(appData) - 1] = '\0';
   return JoinPath(buffer, appData, kMakerFolderName);
 }

@@ -17,7 +17,8 @@ inline constexpr const char kMakerFolderName[] = "Tessarin2";
 
 // Writes the maker folder into `buffer`. When the app-data folder cannot be
 // determined it stays empty, and the maker folder is "\Tessarin2" on the
-// current drive. False (buffer emptied) when the result would not fit.
+// current drive. False (buffer emptied) when the app-data folder or the
+// result would not fit.
 bool GetMakerFolder(char (&buffer)[kPathBufferSize]);
 
 // Writes "<folder><separator><name>" into `buffer`. False (buffer emptied)

@@ -65,17 +65,24 @@ bool FindCached(void* context, bool* result) {
   const bool owner = (sequence & 1) == 0 && g_cacheSequence.compare_exchange_strong(
                                                 sequence, sequence + 1, std::memory_order_acquire,
                                                 std::memory_order_relaxed);
-  if (owner) {
-    // Keyed before the name is fetched, as the other modules have always
-    // seen it: a null context empties the key, so the context cached before
-    // is worked out again next time.
-    g_cachedContext.store(context, std::memory_order_release);
-  }
-  const bool result = IsCapture2DName(g_znGlobal.capture2DAppName, FetchGuestName());
-  if (owner) {
-    g_cachedResult.store(result, std::memory_order_release);
+  if (!owner) return IsCapture2DName(g_znGlobal.capture2DAppName, FetchGuestName());
+
+  // Keyed before the name is fetched, as the other modules have always seen
+  // it: a null context empties the key, so the context cached before is
+  // worked out again next time.
+  g_cachedContext.store(context, std::memory_order_release);
+  bool result = false;
+  try {
+    result = IsCapture2DName(g_znGlobal.capture2DAppName, FetchGuestName());
+  } catch (...) {
+    // A guest-name function that throws must not leave the entry claimed
+    // for good; the entry keeps no context, and the exception goes on.
+    g_cachedContext.store(nullptr, std::memory_order_release);
     g_cacheSequence.store(sequence + 2, std::memory_order_release);
+    throw;
   }
+  g_cachedResult.store(result, std::memory_order_release);
+  g_cacheSequence.store(sequence + 2, std::memory_order_release);
   return result;
 }
 

@@ -21,8 +21,14 @@ char g_version[kTextBufferSize];
 // The numbers and the detection are single words read by every module's
 // hot paths, so they are atomics: free on the targets, and a reader that
 // races a setter sees an old or a new value, never a torn one.
-std::atomic<int32_t> g_glMajor{0};
-std::atomic<int32_t> g_glMinor{0};
+// Major and minor share one word, so a reader never pairs the major of one
+// version text with the minor of another.
+std::atomic<uint64_t> g_glVersion{0};
+
+uint64_t PackVersion(GLVersion version) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(version.major)) << 32 |
+         static_cast<uint32_t>(version.minor);
+}
 std::atomic<eGraphCardType> g_cardType{GRAPH_CARD_UNKNOWN};
 // Negative while detection is pending, 1 once it has run. The release store
 // that ends detection publishes the card type stored just before it.
@@ -43,8 +49,7 @@ void ResetAdapterInfo() {
   memset(g_vendor, 0, sizeof(g_vendor));
   memset(g_renderer, 0, sizeof(g_renderer));
   memset(g_version, 0, sizeof(g_version));
-  g_glMajor.store(0);
-  g_glMinor.store(0);
+  g_glVersion.store(0);
   g_cardType.store(GRAPH_CARD_UNKNOWN);
   g_detectionState.store(-1);
 }
@@ -66,8 +71,7 @@ void znSetRawGraphicsCardInfo(const char* lpszVendor, const char* lpszRenderer,
   const GLVersion version = ParseGLVersion(lpszVersion);
   StoreText(g_version, lpszVersion);
   LogWrite(false, "unknown", "window raw opengl version %d.%d", version.major, version.minor);
-  g_glMajor.store(version.major, std::memory_order_relaxed);
-  g_glMinor.store(version.minor, std::memory_order_relaxed);
+  g_glVersion.store(PackVersion(version), std::memory_order_relaxed);
 }
 
 const char* znGetRawVendor() { return g_vendor; }
@@ -75,8 +79,9 @@ const char* znGetRawRenderer() { return g_renderer; }
 const char* znGetRawVersion() { return g_version; }
 
 void znGetDesktopGLVersion(int32_t* pMajor, int32_t* pMinor) {
-  *pMajor = g_glMajor.load(std::memory_order_relaxed);
-  *pMinor = g_glMinor.load(std::memory_order_relaxed);
+  const uint64_t version = g_glVersion.load(std::memory_order_relaxed);
+  *pMajor = static_cast<int32_t>(static_cast<uint32_t>(version >> 32));
+  *pMinor = static_cast<int32_t>(static_cast<uint32_t>(version));
 }
 
 eGraphCardType znGetGraphicsCardType() {

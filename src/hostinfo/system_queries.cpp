@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <thread>
 
 #include "hostinfo/hostinfo.h"
 #include "platform/platform.h"
@@ -23,11 +24,16 @@ namespace {
 constexpr uint32_t kPlainVersionRecordSize = 148;
 
 OSVERSIONINFOEXA g_version;
-// The flags are set only after the work they guard, with release stores, so
-// that a thread that finds one set also finds the finished record or
-// frequency. Two first calls at once may both do the work; they store the
-// same answers.
-std::atomic<bool> g_versionReady{false};
+// One thread queries and fills the record; the release store of kReady
+// publishes it whole. A thread that comes while the record is being filled
+// waits for it rather than hand out a record that another thread is still
+// writing (the uncorrected 6.2 for a moment, say); the queries take
+// microseconds and run once.
+enum VersionState : int { kNotQueried, kQuerying, kReady };
+std::atomic<int> g_versionState{kNotQueried};
+// Set only after the frequency it guards, with a release store, so that a
+// thread that finds it set also finds the frequency. Two first calls at once
+// may both query; they store the same answer.
 std::atomic<uint64_t> g_ticksPerSecond{0};
 std::atomic<bool> g_frequencyKnown{false};
 
@@ -77,7 +83,7 @@ uint32_t TicksToMilliseconds(uint64_t ticks, uint64_t ticksPerSecond) {
 namespace internal {
 void ResetSystemQueries() {
   memset(&g_version, 0, sizeof(g_version));
-  g_versionReady.store(false);
+  g_versionState.store(kNotQueried);
   g_ticksPerSecond.store(0);
   g_frequencyKnown.store(false);
 }
@@ -88,9 +94,13 @@ void ResetSystemQueries() {
 using namespace zn::hostinfo;
 
 const OSVERSIONINFOEXA* znGetWinVersion() {
-  if (!g_versionReady.load(std::memory_order_acquire)) {
+  if (g_versionState.load(std::memory_order_acquire) == kReady) return &g_version;
+  int expected = kNotQueried;
+  if (g_versionState.compare_exchange_strong(expected, kQuerying, std::memory_order_acquire)) {
     QueryWindowsVersion();
-    g_versionReady.store(true, std::memory_order_release);
+    g_versionState.store(kReady, std::memory_order_release);
+  } else {
+    while (g_versionState.load(std::memory_order_acquire) != kReady) std::this_thread::yield();
   }
   return &g_version;
 }

@@ -10,18 +10,7 @@
 #include <thread>
 
 #include "frame/maker_folder.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define ZN_LEAK_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZN_LEAK_CHECKED 1
-#endif
-#if defined(ZN_LEAK_CHECKED)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "frame/process_lifetime.h"
 
 namespace zn::log {
 namespace {
@@ -87,19 +76,11 @@ platform::FileHandle OpenLogFile(const char* name) {
   return file;
 }
 
-// The sink is never freed: a thread may log until the very end of the
-// process. When the library is unloaded its pointer goes with it, which a
-// leak checker would report as a leak.
-void KeepForTheProcessLifetime([[maybe_unused]] void* block) {
-#if defined(ZN_LEAK_CHECKED)
-  __lsan_ignore_object(block);
-#endif
-}
-
 LogSink* MakeSink() {
   void* block = platform::AllocateBlock(sizeof(LogSink));
   if (block == nullptr) return nullptr;
-  KeepForTheProcessLifetime(block);
+  // Never freed: a thread may log until the very end of the process.
+  frame::KeepForTheProcessLifetime(block);
   memset(block, 0, sizeof(LogSink));
   LogSink* sink = new (block) LogSink;
   platform::InitLock(&sink->lock);

@@ -33,9 +33,15 @@ void DisableThreadNotifications(void* module);
 // ---------------------------------------------------------------------------
 // Folders, environment, console
 
+enum class FolderResult {
+  kOk,
+  kUnavailable,  // the system cannot say where the folder is
+  kTooLong       // it can, but the path does not fit the buffer
+};
+
 // Writes the per-user application-data folder into `buffer` (`size` bytes).
-// The folder is never created. On failure the buffer is left as it was.
-bool GetAppDataFolder(char* buffer, size_t size);
+// The folder is never created. Unless kOk, the buffer is left as it was.
+FolderResult GetAppDataFolder(char* buffer, size_t size);
 
 // True when something exists at `path`, whatever kind of entry it is.
 bool PathExists(const char* path);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "frame/process_lifetime.h"
 #include "platform/platform.h"
 #include "scratch/scratch.h"
 #include "znutils.h"
@@ -64,6 +65,8 @@ unsigned char* znGetBuffer(int32_t nSize, int32_t* pOutSize) {
     return nullptr;
   }
   if (g_block != nullptr) zn::platform::FreeBlock(g_block);
+  // The last block lasts until the process ends, also past an unload.
+  zn::frame::KeepForTheProcessLifetime(grown);
   g_block = grown;
   g_capacity = sizeClass;
   outSize = sizeClass;

@@ -2,6 +2,7 @@
 
 #include "settings/config.h"
 
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -59,7 +60,15 @@ const ZnConfig& CurrentConfig() { return g_config; }
 // torn. Nothing orders the fields among themselves, as before.
 int32_t TraceLevel() { return __atomic_load_n(&g_config.traceLevel, __ATOMIC_RELAXED); }
 
-bool ConsoleFlag() { return __atomic_load_n(&g_config.console, __ATOMIC_RELAXED) != 0; }
+// `console` is the first byte of the word at offset 12 (both targets are
+// little-endian); it is read as that word, the unit ReplaceConfig stores.
+bool ConsoleFlag() {
+  static_assert(offsetof(ZnConfig, console) % sizeof(uint32_t) == 0, "console starts a word");
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "console is the word's low byte");
+  const uint32_t* word =
+      reinterpret_cast<const uint32_t*>(&g_config) + offsetof(ZnConfig, console) / sizeof(uint32_t);
+  return (__atomic_load_n(word, __ATOMIC_RELAXED) & 0xFFu) != 0;
+}
 
 void ReplaceConfig(const ZnConfig& config) {
   static_assert(sizeof(ZnConfig) % sizeof(uint32_t) == 0 && alignof(ZnConfig) >= sizeof(uint32_t),

@@ -117,5 +117,41 @@ TEST(Load, ThreadsStartedAfterLoadRunNormally) {
   EXPECT_EQ(result.Value("threadRan"), "1");
 }
 
+#if !defined(_WIN32)
+// On Linux the app-data folder is $XDG_CONFIG_HOME when that is an absolute
+// path, else $HOME/.config; one too long for its buffer is refused outright.
+struct AppDataCase {
+  const char* name;
+  std::string xdgConfigHome;  // "" removes the variable; "@" is the home's .config
+  const char* traceLevel;
+};
+
+void PrintTo(const AppDataCase& c, std::ostream* os) { *os << c.name; }
+
+class LinuxAppData : public testing::TestWithParam<AppDataCase> {};
+
+TEST_P(LinuxAppData, DecidesWhereTheSettingsAreRead) {
+  TestHome home;
+  const std::filesystem::path config = home.appData() / ".config" / "Tessarin2";
+  std::filesystem::create_directories(config);
+  WriteFileBytes(config / "debug.txt", "gpu.info\n");
+  std::string xdg = GetParam().xdgConfigHome;
+  if (xdg == "@") xdg = (home.appData() / ".config").string();
+  const ProbeResult result =
+      home.RunProbe({"config"}, {{"XDG_CONFIG_HOME", xdg}, {"HOME", home.appData().string()}});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.Value("traceLevel"), GetParam().traceLevel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variables, LinuxAppData,
+    testing::Values(AppDataCase{"XdgAbsolute", "@", "1"},
+                    AppDataCase{"XdgUnsetFallsBackToHome", "", "1"},
+                    AppDataCase{"XdgRelativeIsIgnored", "relative/folder", "1"},
+                    AppDataCase{"XdgElsewhereHasNoSettings", "/nonexistent-zn-folder", "0"},
+                    AppDataCase{"XdgTooLongIsRefused", "/" + std::string(1100, 'x'), "0"}),
+    [](const testing::TestParamInfo<AppDataCase>& info) { return info.param.name; });
+#endif
+
 }  // namespace
 }  // namespace zn::test

@@ -8,7 +8,7 @@
 namespace zn::test {
 namespace {
 
-TEST(Unload, DestroysTheGlobalRecordAndLeavesTheLogFileOpen) {
+TEST(Unload, DestroysTheGlobalRecordAndLeavesLogFileAndScratchBlock) {
   TestHome home;
   std::filesystem::create_directories(home.makerFolder());
 #if defined(_WIN32)
@@ -22,6 +22,7 @@ TEST(Unload, DestroysTheGlobalRecordAndLeavesTheLogFileOpen) {
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(result.Value("unloaded"), "1");
   EXPECT_EQ(result.Value("logStillHeld"), "1");
+  EXPECT_EQ(result.Value("scratchKept"), "1");
   EXPECT_EQ(ReadFileBytes(log), "loader  before unload\r\n");
 }
 

@@ -164,6 +164,18 @@ TEST_F(LogTest, MissingMakerFolderSilencesTheLogForGood) {
   EXPECT_EQ(state().calls.openForWriting, 1);
 }
 
+// An app-data folder too long for its buffer must not send the log to the
+// drive root, where the folder lookup's failure would put it.
+TEST_F(LogTest, AppDataFolderTooLongForItsBufferSilencesTheLog) {
+  state().appDataFolder = "C:\\" + std::string(1100, 'a');
+  state().directories.insert("\\Tessarin2");
+  SetConfig(1, false);
+  EXPECT_EQ(Log(true, "GL", "abc"), "");
+  EXPECT_TRUE(state().files.empty());
+  EXPECT_EQ(state().calls.makeDirectory, 0);
+  EXPECT_EQ(state().calls.openForWriting, 0);
+}
+
 TEST_F(LogTest, FileNamedLikeTheLogFolderSilencesTheLog) {
   state().files[kLogFolder] = "not a folder";
   SetConfig(1, true);

@@ -113,6 +113,14 @@ TEST_F(SettingsFileTest, WithoutAppDataFolderLooksBelowTheDriveRoot) {
   EXPECT_EQ(ReadSettingsFile(), (SettingsMap{{"gpu.fps", ""}}));
 }
 
+TEST_F(SettingsFileTest, AppDataFolderTooLongForItsBufferIsNotReplacedByTheDriveRoot) {
+  platform_.state().appDataFolder = "C:\\" + std::string(1100, 'a');
+  platform_.state().directories.insert("\\Tessarin2");
+  platform_.state().files["\\Tessarin2\\debug.txt"] = "gpu.fps\n";
+  EXPECT_TRUE(ReadSettingsFile().empty());
+  EXPECT_EQ(platform_.state().calls.openForReading, 0);
+}
+
 TEST_F(SettingsFileTest, PathThatWouldNotFitIsRefused) {
   // 1008 characters + "\Tessarin2" fit in 1023; "\debug.txt" does not.
   platform_.state().appDataFolder = "C:\\" + std::string(1005, 'a');

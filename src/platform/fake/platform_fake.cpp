@@ -87,12 +87,13 @@ const char kPathSeparator = '\\';
 
 void DisableThreadNotifications(void* /*module*/) { ++State().calls.disableThreadNotifications; }
 
-bool GetAppDataFolder(char* buffer, size_t size) {
+FolderResult GetAppDataFolder(char* buffer, size_t size) {
   ++State().calls.getAppDataFolder;
   const std::string& folder = State().appDataFolder;
-  if (!State().appDataAvailable || folder.size() + 1 > size) return false;
+  if (!State().appDataAvailable) return FolderResult::kUnavailable;
+  if (folder.size() + 1 > size) return FolderResult::kTooLong;
   memcpy(buffer, folder.c_str(), folder.size() + 1);
-  return true;
+  return FolderResult::kOk;
 }
 
 bool PathExists(const char* path) {

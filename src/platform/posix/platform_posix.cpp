@@ -36,21 +36,26 @@ bool CopyText(const char* text, char* buffer, size_t size) {
   return true;
 }
 
+FolderResult CopyFolder(const char* first, const char* second, char* buffer, size_t size) {
+  const int length = snprintf(buffer, size, "%s%s", first, second);
+  if (length < 0 || static_cast<size_t>(length) >= size) {
+    buffer[0] = '\0';
+    return FolderResult::kTooLong;
+  }
+  return FolderResult::kOk;
+}
+
 }  // namespace
 
 void DisableThreadNotifications(void* /*module*/) {}
 
-bool GetAppDataFolder(char* buffer, size_t size) {
+// XDG_CONFIG_HOME counts only as an absolute path, as the XDG rules say.
+FolderResult GetAppDataFolder(char* buffer, size_t size) {
   const char* config = getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') return CopyText(config, buffer, size);
+  if (config != nullptr && config[0] == '/') return CopyFolder(config, "", buffer, size);
   const char* home = getenv("HOME");
-  if (home == nullptr || home[0] == '\0') return false;
-  const int length = snprintf(buffer, size, "%s/.config", home);
-  if (length < 0 || static_cast<size_t>(length) >= size) {
-    buffer[0] = '\0';
-    return false;
-  }
-  return true;
+  if (home == nullptr || home[0] == '\0') return FolderResult::kUnavailable;
+  return CopyFolder(home, "/.config", buffer, size);
 }
 
 bool PathExists(const char* path) { return access(path, F_OK) == 0; }

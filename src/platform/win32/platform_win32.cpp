@@ -24,10 +24,12 @@ void DisableThreadNotifications(void* module) {
   DisableThreadLibraryCalls(static_cast<HMODULE>(module));
 }
 
-bool GetAppDataFolder(char* buffer, size_t size) {
+FolderResult GetAppDataFolder(char* buffer, size_t size) {
   // SHGetSpecialFolderPathA writes up to MAX_PATH characters.
-  if (size < MAX_PATH) return false;
-  return SHGetSpecialFolderPathA(nullptr, buffer, CSIDL_APPDATA, FALSE) != FALSE;
+  if (size < MAX_PATH) return FolderResult::kTooLong;
+  return SHGetSpecialFolderPathA(nullptr, buffer, CSIDL_APPDATA, FALSE) != FALSE
+             ? FolderResult::kOk
+             : FolderResult::kUnavailable;
 }
 
 bool PathExists(const char* path) { return _access(path, 0) == 0; }

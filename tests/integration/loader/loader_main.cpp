@@ -2,9 +2,10 @@
 //
 // Unloading must destroy g_znGlobal once, releasing the nodes that a client
 // put into its lists (LeakSanitizer reports them otherwise on Linux), and
-// must leave the log file open until the process ends: after the unload this
-// program tries to open the log file for writing itself, which the log's
-// share mode refuses while the handle lives.
+// must leave the log file and the scratch block to the end of the process:
+// after the unload this program tries to open the log file for writing
+// itself, which the log's share mode refuses while the handle lives, and
+// reads the scratch block it borrowed before.
 //
 // usage: zn_loader LIBRARY LOGFILE
 
@@ -57,6 +58,8 @@ const char kLogWrite[] = "_Z8LogWritebPKcS0_z";
 #endif
 
 using LogWriteFn = void (*)(bool, const char*, const char*, ...);
+using GetBufferFn = unsigned char* (*)(int32_t, int32_t*);
+using ReleaseBufferFn = void (*)(unsigned char*);
 
 }  // namespace
 
@@ -72,7 +75,10 @@ int main(int argc, char** argv) {
   }
   auto* global = static_cast<ZnGlobal*>(Find(module, "g_znGlobal"));
   auto logWrite = reinterpret_cast<LogWriteFn>(Find(module, kLogWrite));
-  if (global == nullptr || logWrite == nullptr) {
+  auto getBuffer = reinterpret_cast<GetBufferFn>(Find(module, "_Z11znGetBufferiPi"));
+  auto releaseBuffer = reinterpret_cast<ReleaseBufferFn>(Find(module, "_Z15znReleaseBufferPh"));
+  if (global == nullptr || logWrite == nullptr || getBuffer == nullptr ||
+      releaseBuffer == nullptr) {
     fprintf(stderr, "exports missing\n");
     return 2;
   }
@@ -81,7 +87,16 @@ int main(int argc, char** argv) {
     global->listB.push_back(ZnListItem8{i});
   }
   logWrite(true, "loader", "before unload");
+  int32_t size = 0;
+  unsigned char* block = getBuffer(100, &size);
+  if (block == nullptr) return 2;
+  memset(block, 0x5A, static_cast<size_t>(size));
+  releaseBuffer(block);
+
   printf("unloaded=%d\n", Unload(module) ? 1 : 0);
   printf("logStillHeld=%d\n", CanOpenForWriting(argv[2]) ? 0 : 1);
+  // Reading the block after the unload: AddressSanitizer stops the program
+  // here if the unload freed it.
+  printf("scratchKept=%d\n", block[0] == 0x5A && block[size - 1] == 0x5A ? 1 : 0);
   return 0;
 }

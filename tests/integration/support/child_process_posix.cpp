@@ -30,7 +30,8 @@ std::filesystem::path HostAppDataFolder(bool* owned) {
 }
 
 void AddAppDataToEnvironment(const std::filesystem::path& appData, Environment* environment) {
-  (*environment)["XDG_CONFIG_HOME"] = appData.string();
+  // A test that sets the variable itself (or removes it) keeps its value.
+  environment->emplace("XDG_CONFIG_HOME", appData.string());
 }
 
 std::filesystem::path TestProgramPath(const std::string& name) {

@@ -1,0 +1,33 @@
+// process_lifetime.h - blocks that the library keeps until the process ends.
+//
+// The log sink and the scratch block are never freed: a module may still use
+// them at the very end of the process, after the library has been unloaded.
+// Once unloaded, the library's pointers to them are gone, which a leak
+// checker would report; this tells it that the block is kept on purpose.
+
+#ifndef ZNUTILS_FRAME_PROCESS_LIFETIME_H
+#define ZNUTILS_FRAME_PROCESS_LIFETIME_H
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define ZN_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZN_LEAK_CHECKED 1
+#endif
+#if defined(ZN_LEAK_CHECKED)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace zn::frame {
+
+inline void KeepForTheProcessLifetime([[maybe_unused]] const void* block) {
+#if defined(ZN_LEAK_CHECKED)
+  __lsan_ignore_object(block);
+#endif
+}
+
+}  // namespace zn::frame
+
+#endif  // ZNUTILS_FRAME_PROCESS_LIFETIME_H
