@@ -10,9 +10,14 @@
 #include "platform/platform.h"
 
 namespace zn::settings {
+
+namespace internal {
+ZnConfig g_config;
+}  // namespace internal
+
 namespace {
 
-ZnConfig g_config;
+using internal::g_config;
 
 int32_t TraceLevelFrom(const SettingsMap& map) {
   // The highest level named wins; the others are not looked at.
@@ -54,22 +59,9 @@ void ApplySettings(const SettingsMap& map) {
 
 const ZnConfig& CurrentConfig() { return g_config; }
 
-// Any thread may replace the record while others log, so the record is copied
-// in whole 32-bit words with atomic stores and the log writer's two fields are
-// read with atomic loads: a reader sees each field either old or new, never
-// torn. Nothing orders the fields among themselves, as before.
-int32_t TraceLevel() { return __atomic_load_n(&g_config.traceLevel, __ATOMIC_RELAXED); }
-
-// `console` is the first byte of the word at offset 12 (both targets are
-// little-endian); it is read as that word, the unit ReplaceConfig stores.
-bool ConsoleFlag() {
-  static_assert(offsetof(ZnConfig, console) % sizeof(uint32_t) == 0, "console starts a word");
-  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "console is the word's low byte");
-  const uint32_t* word =
-      reinterpret_cast<const uint32_t*>(&g_config) + offsetof(ZnConfig, console) / sizeof(uint32_t);
-  return (__atomic_load_n(word, __ATOMIC_RELAXED) & 0xFFu) != 0;
-}
-
+// Any thread may replace the record while others log, so it is copied in
+// whole 32-bit words with atomic stores; the log writer reads its two fields
+// with atomic loads of the same words (config.h).
 void ReplaceConfig(const ZnConfig& config) {
   static_assert(sizeof(ZnConfig) % sizeof(uint32_t) == 0 && alignof(ZnConfig) >= sizeof(uint32_t),
                 "ZnConfig is copied in 32-bit words");
@@ -83,7 +75,7 @@ void ReplaceConfig(const ZnConfig& config) {
 
 }  // namespace zn::settings
 
-const ZnConfig* znGetConfig() { return &zn::settings::g_config; }
+const ZnConfig* znGetConfig() { return &zn::settings::internal::g_config; }
 
 void znSetConfig(const ZnConfig* pConfig) {
   if (pConfig == nullptr) return;

@@ -36,11 +36,28 @@ const ZnConfig& CurrentConfig();
 // Replaces the whole record (znSetConfig).
 void ReplaceConfig(const ZnConfig& config);
 
-// The two fields the log writer reads on every call. Each is one untorn read
-// of the field as it is now; a znSetConfig running at the same moment may
-// have replaced one field and not yet the other.
-int32_t TraceLevel();
-bool ConsoleFlag();
+namespace internal {
+extern ZnConfig g_config;  // the record itself; use the functions here
+}  // namespace internal
+
+// The two fields the log writer reads on every call, inline because the
+// trace-level test is all that an unforced call costs with logging off. Each
+// is one untorn atomic read of the 32-bit word that ReplaceConfig stores; a
+// znSetConfig running at the same moment may have replaced one field and not
+// yet the other.
+inline int32_t TraceLevel() {
+  return __atomic_load_n(&internal::g_config.traceLevel, __ATOMIC_RELAXED);
+}
+
+// `console` is the first byte of the word at offset 12 (both targets are
+// little-endian).
+inline bool ConsoleFlag() {
+  static_assert(offsetof(ZnConfig, console) % sizeof(uint32_t) == 0, "console starts a word");
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "console is the word's low byte");
+  const uint32_t* word = reinterpret_cast<const uint32_t*>(&internal::g_config) +
+                         offsetof(ZnConfig, console) / sizeof(uint32_t);
+  return (__atomic_load_n(word, __ATOMIC_RELAXED) & 0xFFu) != 0;
+}
 
 }  // namespace zn::settings
 
