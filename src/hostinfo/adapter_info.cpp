@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "frame/text_copy.h"
 #include "hostinfo/hostinfo.h"
 #include "znutils.h"
 
@@ -34,14 +35,6 @@ std::atomic<eGraphCardType> g_cardType{GRAPH_CARD_UNKNOWN};
 // that ends detection publishes the card type stored just before it.
 std::atomic<int32_t> g_detectionState{-1};
 
-// Copies `text` cut to the buffer, always NUL-terminated. memmove, since a
-// caller may hand back a text this library gave out.
-void StoreText(char (&buffer)[kTextBufferSize], const char* text) {
-  const size_t length = strnlen(text, kTextBufferSize - 1);
-  memmove(buffer, text, length);
-  buffer[length] = '\0';
-}
-
 }  // namespace
 
 namespace internal {
@@ -61,15 +54,15 @@ using namespace zn::hostinfo;
 
 void znSetRawGraphicsCardInfo(const char* lpszVendor, const char* lpszRenderer,
                               const char* lpszVersion) {
-  if (lpszVendor != nullptr) StoreText(g_vendor, lpszVendor);
-  if (lpszRenderer != nullptr) StoreText(g_renderer, lpszRenderer);
+  if (lpszVendor != nullptr) zn::frame::StoreCutText(g_vendor, lpszVendor);
+  if (lpszRenderer != nullptr) zn::frame::StoreCutText(g_renderer, lpszRenderer);
   if (lpszVersion == nullptr) {
     LogWrite(false, "unknown", "lpszVersion is empty string");
     return;
   }
   // Parsed from the caller's text, which the stored copy may have cut short.
   const GLVersion version = ParseGLVersion(lpszVersion);
-  StoreText(g_version, lpszVersion);
+  zn::frame::StoreCutText(g_version, lpszVersion);
   LogWrite(false, "unknown", "window raw opengl version %d.%d", version.major, version.minor);
   g_glVersion.store(PackVersion(version), std::memory_order_relaxed);
 }

@@ -10,8 +10,8 @@
 #include <string.h>
 
 #include <atomic>
-#include <thread>
 
+#include "frame/run_once.h"
 #include "hostinfo/hostinfo.h"
 #include "platform/platform.h"
 #include "znutils.h"
@@ -24,13 +24,11 @@ namespace {
 constexpr uint32_t kPlainVersionRecordSize = 148;
 
 OSVERSIONINFOEXA g_version;
-// One thread queries and fills the record; the release store of kReady
-// publishes it whole. A thread that comes while the record is being filled
-// waits for it rather than hand out a record that another thread is still
-// writing (the uncorrected 6.2 for a moment, say); the queries take
-// microseconds and run once.
-enum VersionState : int { kNotQueried, kQuerying, kReady };
-std::atomic<int> g_versionState{kNotQueried};
+// One thread queries and fills the record, which g_queryVersion publishes
+// whole. A thread that comes while the record is being filled waits for it
+// rather than hand out a record that another thread is still writing (the
+// uncorrected 6.2 for a moment, say); the queries take microseconds.
+frame::RunOnce g_queryVersion;
 // Set only after the frequency it guards, with a release store, so that a
 // thread that finds it set also finds the frequency. Two first calls at once
 // may both query; they store the same answer.
@@ -83,7 +81,7 @@ uint32_t TicksToMilliseconds(uint64_t ticks, uint64_t ticksPerSecond) {
 namespace internal {
 void ResetSystemQueries() {
   memset(&g_version, 0, sizeof(g_version));
-  g_versionState.store(kNotQueried);
+  g_queryVersion.ResetForTesting();
   g_ticksPerSecond.store(0);
   g_frequencyKnown.store(false);
 }
@@ -94,14 +92,7 @@ void ResetSystemQueries() {
 using namespace zn::hostinfo;
 
 const OSVERSIONINFOEXA* znGetWinVersion() {
-  if (g_versionState.load(std::memory_order_acquire) == kReady) return &g_version;
-  int expected = kNotQueried;
-  if (g_versionState.compare_exchange_strong(expected, kQuerying, std::memory_order_acquire)) {
-    QueryWindowsVersion();
-    g_versionState.store(kReady, std::memory_order_release);
-  } else {
-    while (g_versionState.load(std::memory_order_acquire) != kReady) std::this_thread::yield();
-  }
+  g_queryVersion.Run(QueryWindowsVersion);
   return &g_version;
 }
 

@@ -7,10 +7,10 @@
 
 #include <atomic>
 #include <new>
-#include <thread>
 
 #include "frame/maker_folder.h"
 #include "frame/process_lifetime.h"
+#include "frame/run_once.h"
 
 namespace zn::log {
 namespace {
@@ -20,11 +20,10 @@ using frame::kPathBufferSize;
 constexpr char kFileNameFormat[] = "gpu-%s.txt";
 constexpr char kCharactersBarredFromNames[] = "\\/:*?\"<>|";
 
-enum SinkState : int { kNoSink, kMakingSink, kSinkReady };
-
-// g_sink is written only by the thread that wins the move to kMakingSink and
-// published by the release store of kSinkReady; readers acquire that first.
-std::atomic<int> g_state{kNoSink};
+// g_sink is written only inside g_makeSink, which publishes it to every
+// caller; a caller that comes while another thread makes the sink waits for
+// it (one folder check and one open).
+frame::RunOnce g_makeSink;
 LogSink* g_sink = nullptr;
 
 // "<maker folder>\gpu_bug". The maker folder is never made here: without it
@@ -110,16 +109,7 @@ bool IsUsableInstanceIndex(const char* index) {
 }
 
 LogSink* GetLogSink() {
-  if (g_state.load(std::memory_order_acquire) == kSinkReady) return g_sink;
-
-  int expected = kNoSink;
-  if (g_state.compare_exchange_strong(expected, kMakingSink, std::memory_order_acquire)) {
-    g_sink = MakeSink();
-    g_state.store(kSinkReady, std::memory_order_release);
-    return g_sink;
-  }
-  // Another thread is making it; that takes one folder check and one open.
-  while (g_state.load(std::memory_order_acquire) != kSinkReady) std::this_thread::yield();
+  g_makeSink.Run([] { g_sink = MakeSink(); });
   return g_sink;
 }
 
@@ -129,7 +119,7 @@ void ResetForTesting() {
     platform::FreeBlock(g_sink);
     g_sink = nullptr;
   }
-  g_state.store(kNoSink, std::memory_order_release);
+  g_makeSink.ResetForTesting();
 }
 
 }  // namespace zn::log
