@@ -8,7 +8,7 @@
 
 #include <atomic>
 
-#include "frame/text_copy.h"
+#include "base/text_copy.h"
 #include "guest/guest.h"
 #include "znutils.h"
 
@@ -42,7 +42,7 @@ void znSetActiveAppInfo(const char* lpszInfo) {
   // Outside the contract; not counted, since nothing was published.
   if (lpszInfo == nullptr) return;
   // Cut to the buffer like the adapter texts, and counted like any other set.
-  zn::frame::StoreCutText(g_info, lpszInfo);
+  zn::base::StoreCutText(g_info, lpszInfo);
   g_changeCounter.fetch_add(1, std::memory_order_release);
 }
 

@@ -8,7 +8,7 @@
 
 #include <atomic>
 
-#include "frame/text_copy.h"
+#include "base/text_copy.h"
 #include "hostinfo/hostinfo.h"
 #include "znutils.h"
 
@@ -54,15 +54,15 @@ using namespace zn::hostinfo;
 
 void znSetRawGraphicsCardInfo(const char* lpszVendor, const char* lpszRenderer,
                               const char* lpszVersion) {
-  if (lpszVendor != nullptr) zn::frame::StoreCutText(g_vendor, lpszVendor);
-  if (lpszRenderer != nullptr) zn::frame::StoreCutText(g_renderer, lpszRenderer);
+  if (lpszVendor != nullptr) zn::base::StoreCutText(g_vendor, lpszVendor);
+  if (lpszRenderer != nullptr) zn::base::StoreCutText(g_renderer, lpszRenderer);
   if (lpszVersion == nullptr) {
     LogWrite(false, "unknown", "lpszVersion is empty string");
     return;
   }
   // Parsed from the caller's text, which the stored copy may have cut short.
   const GLVersion version = ParseGLVersion(lpszVersion);
-  zn::frame::StoreCutText(g_version, lpszVersion);
+  zn::base::StoreCutText(g_version, lpszVersion);
   LogWrite(false, "unknown", "window raw opengl version %d.%d", version.major, version.minor);
   g_glVersion.store(PackVersion(version), std::memory_order_relaxed);
 }

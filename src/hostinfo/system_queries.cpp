@@ -11,7 +11,7 @@
 
 #include <atomic>
 
-#include "frame/run_once.h"
+#include "base/run_once.h"
 #include "hostinfo/hostinfo.h"
 #include "platform/platform.h"
 #include "znutils.h"
@@ -28,7 +28,7 @@ OSVERSIONINFOEXA g_version;
 // whole. A thread that comes while the record is being filled waits for it
 // rather than hand out a record that another thread is still writing (the
 // uncorrected 6.2 for a moment, say); the queries take microseconds.
-frame::RunOnce g_queryVersion;
+base::RunOnce g_queryVersion;
 // Set only after the frequency it guards, with a release store, so that a
 // thread that finds it set also finds the frequency. Two first calls at once
 // may both query; they store the same answer.

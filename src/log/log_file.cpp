@@ -9,8 +9,8 @@
 #include <new>
 
 #include "frame/maker_folder.h"
-#include "frame/process_lifetime.h"
-#include "frame/run_once.h"
+#include "base/process_lifetime.h"
+#include "base/run_once.h"
 
 namespace zn::log {
 namespace {
@@ -23,7 +23,7 @@ constexpr char kCharactersBarredFromNames[] = "\\/:*?\"<>|";
 // g_sink is written only inside g_makeSink, which publishes it to every
 // caller; a caller that comes while another thread makes the sink waits for
 // it (one folder check and one open).
-frame::RunOnce g_makeSink;
+base::RunOnce g_makeSink;
 LogSink* g_sink = nullptr;
 
 // "<maker folder>\gpu_bug". The maker folder is never made here: without it
@@ -79,7 +79,7 @@ LogSink* MakeSink() {
   void* block = platform::AllocateBlock(sizeof(LogSink));
   if (block == nullptr) return nullptr;
   // Never freed: a thread may log until the very end of the process.
-  frame::KeepForTheProcessLifetime(block);
+  base::KeepForTheProcessLifetime(block);
   memset(block, 0, sizeof(LogSink));
   LogSink* sink = new (block) LogSink;
   platform::InitLock(&sink->lock);

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "frame/process_lifetime.h"
+#include "base/process_lifetime.h"
 #include "platform/platform.h"
 #include "scratch/scratch.h"
 #include "znutils.h"
@@ -66,7 +66,7 @@ unsigned char* znGetBuffer(int32_t nSize, int32_t* pOutSize) {
   }
   if (g_block != nullptr) zn::platform::FreeBlock(g_block);
   // The last block lasts until the process ends, also past an unload.
-  zn::frame::KeepForTheProcessLifetime(grown);
+  zn::base::KeepForTheProcessLifetime(grown);
   g_block = grown;
   g_capacity = sizeClass;
   outSize = sizeClass;

@@ -6,13 +6,13 @@
 // once per process. Unlike a function-local static, a RunOnce can be reset,
 // which the unit tests need.
 
-#ifndef ZNUTILS_FRAME_RUN_ONCE_H
-#define ZNUTILS_FRAME_RUN_ONCE_H
+#ifndef ZNUTILS_BASE_RUN_ONCE_H
+#define ZNUTILS_BASE_RUN_ONCE_H
 
 #include <atomic>
 #include <thread>
 
-namespace zn::frame {
+namespace zn::base {
 
 class RunOnce {
  public:
@@ -38,6 +38,6 @@ class RunOnce {
   std::atomic<int> state_{kNotRun};
 };
 
-}  // namespace zn::frame
+}  // namespace zn::base
 
-#endif  // ZNUTILS_FRAME_RUN_ONCE_H
+#endif  // ZNUTILS_BASE_RUN_ONCE_H

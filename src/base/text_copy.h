@@ -3,13 +3,13 @@
 // The library's text buffers always end in NUL; a longer text is cut to what
 // fits. memmove, since a caller may hand back a text this library gave out.
 
-#ifndef ZNUTILS_FRAME_TEXT_COPY_H
-#define ZNUTILS_FRAME_TEXT_COPY_H
+#ifndef ZNUTILS_BASE_TEXT_COPY_H
+#define ZNUTILS_BASE_TEXT_COPY_H
 
 #include <stddef.h>
 #include <string.h>
 
-namespace zn::frame {
+namespace zn::base {
 
 template <size_t kSize>
 void StoreCutText(char (&buffer)[kSize], const char* text) {
@@ -18,6 +18,6 @@ void StoreCutText(char (&buffer)[kSize], const char* text) {
   buffer[length] = '\0';
 }
 
-}  // namespace zn::frame
+}  // namespace zn::base
 
-#endif  // ZNUTILS_FRAME_TEXT_COPY_H
+#endif  // ZNUTILS_BASE_TEXT_COPY_H

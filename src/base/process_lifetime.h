@@ -5,8 +5,8 @@
 // Once unloaded, the library's pointers to them are gone, which a leak
 // checker would report; this tells it that the block is kept on purpose.
 
-#ifndef ZNUTILS_FRAME_PROCESS_LIFETIME_H
-#define ZNUTILS_FRAME_PROCESS_LIFETIME_H
+#ifndef ZNUTILS_BASE_PROCESS_LIFETIME_H
+#define ZNUTILS_BASE_PROCESS_LIFETIME_H
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
@@ -20,7 +20,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-namespace zn::frame {
+namespace zn::base {
 
 inline void KeepForTheProcessLifetime([[maybe_unused]] const void* block) {
 #if defined(ZN_LEAK_CHECKED)
@@ -28,6 +28,6 @@ inline void KeepForTheProcessLifetime([[maybe_unused]] const void* block) {
 #endif
 }
 
-}  // namespace zn::frame
+}  // namespace zn::base
 
-#endif  // ZNUTILS_FRAME_PROCESS_LIFETIME_H
+#endif  // ZNUTILS_BASE_PROCESS_LIFETIME_H
