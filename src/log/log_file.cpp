@@ -8,9 +8,9 @@
 #include <atomic>
 #include <new>
 
-#include "frame/maker_folder.h"
 #include "base/process_lifetime.h"
 #include "base/run_once.h"
+#include "frame/maker_folder.h"
 
 namespace zn::log {
 namespace {
@@ -33,9 +33,9 @@ bool BuildFolderPath(char (&folder)[kPathBufferSize]) {
   return frame::GetMakerFolder(maker) && frame::JoinPath(folder, maker, kLogFolderName);
 }
 
-void ReadInstanceIndex(char (&index)[kPathBufferSize]) {
+void ReadInstanceIndex(char (&index)[kPathBufferSize], const char* folder) {
   if (!platform::GetEnvironmentValue(kIndexVariable, index, sizeof(index)) ||
-      !IsUsableInstanceIndex(index))
+      CheckInstanceIndex(index, folder).refusal != IndexRefusal::kNone)
     index[0] = '\0';
 }
 
@@ -92,7 +92,7 @@ LogSink* MakeSink() {
   if (!platform::PathExists(folder)) platform::MakeDirectory(folder);
 
   char index[kPathBufferSize] = {};
-  ReadInstanceIndex(index);
+  ReadInstanceIndex(index, folder);
   char name[kPathBufferSize] = {};
   if (BuildFileName(name, folder, index)) sink->file = OpenLogFile(name);
   return sink;
@@ -100,12 +100,48 @@ LogSink* MakeSink() {
 
 }  // namespace
 
-bool IsUsableInstanceIndex(const char* index) {
-  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(index); *c != '\0'; ++c) {
-    if (*c < 0x20 || *c == 0x7f) return false;
-    if (strchr(kCharactersBarredFromNames, *c) != nullptr) return false;
+IndexCheck CheckInstanceIndex(const char* index, [[maybe_unused]] const char* folder) {
+  IndexCheck check;
+  for (size_t offset = 0; index[offset] != '\0'; ++offset) {
+    const unsigned char c = static_cast<unsigned char>(index[offset]);
+    if (c < 0x20 || c == 0x7f)
+      check.refusal = IndexRefusal::kControlCharacter;
+    else if (strchr(kCharactersBarredFromNames, c) != nullptr)
+      check.refusal = IndexRefusal::kBarredCharacter;
+    else
+      continue;
+    check.character = c;
+    check.offset = offset;
+    return check;
   }
-  return true;
+  return check;
+}
+
+void DescribeIndexCheck(const IndexCheck& check, char* buffer, size_t size) {
+  if (size == 0) return;
+  switch (check.refusal) {
+    case IndexRefusal::kNone:
+      buffer[0] = '\0';
+      break;
+    case IndexRefusal::kControlCharacter:
+      snprintf(buffer, size, "holds the control character 0x%02X at offset %zu", check.character,
+               check.offset);
+      break;
+    case IndexRefusal::kBarredCharacter:
+      snprintf(buffer, size, "holds '%c' at offset %zu, which a file name may not", check.character,
+               check.offset);
+      break;
+    case IndexRefusal::kNameTooLong:
+      snprintf(buffer, size, "makes the log file's name longer than a file name may be");
+      break;
+    case IndexRefusal::kPathTooLong:
+      snprintf(buffer, size, "makes the log file's path longer than the system takes");
+      break;
+  }
+}
+
+bool IsUsableInstanceIndex(const char* index) {
+  return CheckInstanceIndex(index, "").refusal == IndexRefusal::kNone;
 }
 
 LogSink* GetLogSink() {

@@ -31,10 +31,33 @@ struct LogSink {
 // wait until it is complete.
 LogSink* GetLogSink();
 
-// Whether an instance index may go into the log file's name: it comes from
+// Why an instance index may not go into the log file's name. It comes from
 // the environment, so anything that could make the name leave the log folder
-// or name a device or stream (path separators, colons, the other characters
-// Windows forbids in names, control characters) disqualifies it.
+// or name a device or stream disqualifies it, and so does a name the file
+// system would not take; the log then uses "gpu-.txt".
+enum class IndexRefusal {
+  kNone,
+  kControlCharacter,  // a character below 0x20, or 0x7F
+  kBarredCharacter,   // one of \ / : * ? " < > |
+  kNameTooLong,       // "gpu-<index>.txt" is longer than a file name may be
+  kPathTooLong,       // the log file's whole path is longer than the system takes
+};
+
+struct IndexCheck {
+  IndexRefusal refusal = IndexRefusal::kNone;
+  unsigned char character = 0;  // kControlCharacter, kBarredCharacter: the character
+  size_t offset = 0;            // and its offset in the index
+};
+
+// Checks `index` as the instance index of a log file in `folder` (the log
+// folder). The one check that both the library and zninfo use.
+IndexCheck CheckInstanceIndex(const char* index, const char* folder);
+
+// Completes "the instance index ..." for a refusal: "holds ':', which a file
+// name may not". Always NUL-terminated; empty for kNone.
+void DescribeIndexCheck(const IndexCheck& check, char* buffer, size_t size);
+
+// The characters alone (no folder known).
 bool IsUsableInstanceIndex(const char* index);
 
 // Unit tests only: closes the file and frees the sink, so that the next call
