@@ -86,6 +86,35 @@ class ScopedFakePlatform {
   FakeState& state() { return State(); }
 };
 
+// ---------------------------------------------------------------------------
+// Call hooks, for concurrency tests
+//
+// A lock shows its worth only when another thread gets in between the steps
+// it holds together, and on an idle machine those steps are nanoseconds
+// apart. A hook runs on the calling thread as the named fake call begins,
+// before the fake takes its own mutex, so that a test can put a pause (a
+// yield, a short sleep) exactly where a missing lock would let others in.
+
+enum class HookedCall {
+  kWriteFile,           // between the log's echo and its write of the line
+  kQueryKernelVersion,  // between the version query and its correction
+};
+
+using CallHook = void (*)(HookedCall call);
+
+// Installs `hook` for its lifetime; only one at a time. Install it before
+// starting the threads that make the calls.
+class ScopedCallHook {
+ public:
+  explicit ScopedCallHook(CallHook hook);
+  ~ScopedCallHook();
+  ScopedCallHook(const ScopedCallHook&) = delete;
+  ScopedCallHook& operator=(const ScopedCallHook&) = delete;
+};
+
+// Runs the installed hook, if any (the fake's calls use it).
+void RunCallHook(HookedCall call);
+
 }  // namespace zn::fake
 
 #endif  // ZNUTILS_PLATFORM_FAKE_FAKE_PLATFORM_H

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -174,6 +175,7 @@ bool SeekToEnd(FileHandle file) {
 }
 
 bool WriteFile(FileHandle file, const void* data, uint32_t size) {
+  fake::RunCallHook(fake::HookedCall::kWriteFile);
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   ++State().calls.writeFile;
   fake::OpenFile* open = fake::Lookup(file);
@@ -226,6 +228,7 @@ bool QueryVersion(OSVERSIONINFOEXA* record) {
 }
 
 KernelVersionResult QueryKernelVersion(uint32_t* major, uint32_t* minor) {
+  fake::RunCallHook(fake::HookedCall::kQueryKernelVersion);
   ++State().calls.queryKernelVersion;
   if (State().kernelResult == KernelVersionResult::kOk) {
     *major = State().kernelMajor;
@@ -252,3 +255,20 @@ void FreeBlock(void* block) {
 }
 
 }  // namespace zn::platform
+
+// ---------------------------------------------------------------------------
+// Call hooks, for concurrency tests
+
+namespace zn::fake {
+namespace {
+std::atomic<CallHook> g_callHook{nullptr};
+}  // namespace
+
+ScopedCallHook::ScopedCallHook(CallHook hook) { g_callHook.store(hook); }
+ScopedCallHook::~ScopedCallHook() { g_callHook.store(nullptr); }
+
+void RunCallHook(HookedCall call) {
+  if (const CallHook hook = g_callHook.load()) hook(call);
+}
+
+}  // namespace zn::fake
