@@ -109,6 +109,29 @@ void InitSharedLock(CRITICAL_SECTION* lock);
 void DeleteSharedLock(CRITICAL_SECTION* lock);
 
 // ---------------------------------------------------------------------------
+// One-time work
+
+// A flag for work that exactly one thread does, once. All zero bytes is the
+// state "not run", so a flag in static storage needs no initialiser and works
+// before any constructor has run. Opaque storage, large enough for every
+// backend's native one-time primitive.
+struct OnceFlag {
+  alignas(8) unsigned char storage[8];
+};
+
+using OnceWork = void (*)(void* context);
+
+// Runs `work(context)` on the first call for `flag` and returns once it has
+// run, on every thread: a caller that comes while another runs the work
+// sleeps in the system until it is done, rather than spin, so a busy thread
+// of higher priority cannot starve the one doing the work. What the work
+// stored is visible to every caller that returns. The work must not throw.
+void CallOnce(OnceFlag* flag, OnceWork work, void* context);
+
+// Back to "not run" (tests only; no thread may be inside CallOnce).
+void ResetOnceFlag(OnceFlag* flag);
+
+// ---------------------------------------------------------------------------
 // System queries
 
 // Fills `record` the way GetVersionExA does, honouring the size that the

@@ -73,6 +73,10 @@ struct FakeState {
 // The fake's state. Not synchronised: set it up before starting threads.
 FakeState& State();
 
+// How many callers of CallOnce are asleep right now, waiting for another
+// thread's work to finish. Safe from any thread.
+int CallersAsleepInCallOnce();
+
 // Resets the fake on construction and destruction, so that no test leaks
 // platform state into the next. (Each subsystem resets its own state through
 // its ResetForTesting().)

@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -27,6 +29,9 @@ std::mutex& FileMutex() {
   static std::mutex mutex;
   return mutex;
 }
+
+// Callers of CallOnce asleep while another thread runs the work.
+std::atomic<int> g_onceSleepers{0};
 
 std::vector<OpenFile>& OpenFiles() {
   static std::vector<OpenFile> files;
@@ -72,6 +77,8 @@ FakeState& State() {
   static FakeState state;
   return state;
 }
+
+int CallersAsleepInCallOnce() { return g_onceSleepers.load(); }
 
 ScopedFakePlatform::ScopedFakePlatform() { ResetAll(); }
 ScopedFakePlatform::~ScopedFakePlatform() { ResetAll(); }
@@ -212,6 +219,47 @@ void InitSharedLock(CRITICAL_SECTION* lock) {
 void DeleteSharedLock(CRITICAL_SECTION* lock) {
   ++State().calls.deleteSharedLock;
   memset(lock, 0, sizeof(*lock));
+}
+
+// One-time work as the real backends do it: late callers sleep on a
+// condition variable, and the fake counts them while they sleep, so that a
+// test can tell a caller that waits in the system from one that spins.
+namespace {
+
+enum : int { kOnceNotRun, kOnceRunning, kOnceDone };
+
+std::mutex& OnceMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::condition_variable& OnceDone() {
+  static std::condition_variable done;
+  return done;
+}
+int* AsOnceState(OnceFlag* flag) { return reinterpret_cast<int*>(flag->storage); }
+
+}  // namespace
+
+void CallOnce(OnceFlag* flag, OnceWork work, void* context) {
+  int* state = AsOnceState(flag);
+  if (__atomic_load_n(state, __ATOMIC_ACQUIRE) == kOnceDone) return;
+  std::unique_lock<std::mutex> lock(OnceMutex());
+  while (__atomic_load_n(state, __ATOMIC_ACQUIRE) == kOnceRunning) {
+    ++fake::g_onceSleepers;
+    OnceDone().wait(lock);
+    --fake::g_onceSleepers;
+  }
+  if (__atomic_load_n(state, __ATOMIC_ACQUIRE) != kOnceNotRun) return;
+  __atomic_store_n(state, kOnceRunning, __ATOMIC_RELAXED);
+  lock.unlock();
+  work(context);
+  lock.lock();
+  __atomic_store_n(state, kOnceDone, __ATOMIC_RELEASE);
+  OnceDone().notify_all();
+}
+
+void ResetOnceFlag(OnceFlag* flag) {
+  __atomic_store_n(AsOnceState(flag), kOnceNotRun, __ATOMIC_RELEASE);
 }
 
 bool QueryVersion(OSVERSIONINFOEXA* record) {

@@ -14,6 +14,8 @@
 static_assert(sizeof(zn::platform::FileHandle) == sizeof(HANDLE), "FileHandle must hold a HANDLE");
 static_assert(sizeof(CRITICAL_SECTION) <= sizeof(zn::platform::Lock::storage),
               "Lock storage too small for a critical section");
+static_assert(sizeof(INIT_ONCE) <= sizeof(zn::platform::OnceFlag::storage),
+              "OnceFlag storage too small for an INIT_ONCE");
 
 namespace zn::platform {
 
@@ -100,6 +102,31 @@ void LeaveLock(Lock* lock) {
 
 void InitSharedLock(CRITICAL_SECTION* lock) { InitializeCriticalSection(lock); }
 void DeleteSharedLock(CRITICAL_SECTION* lock) { DeleteCriticalSection(lock); }
+
+namespace {
+
+struct OnceCall {
+  OnceWork work;
+  void* context;
+};
+
+BOOL CALLBACK RunOnceCall(INIT_ONCE* /*once*/, void* parameter, void** /*result*/) {
+  const OnceCall* call = static_cast<const OnceCall*>(parameter);
+  call->work(call->context);
+  return TRUE;
+}
+
+// All zero bytes is INIT_ONCE_STATIC_INIT.
+INIT_ONCE* AsInitOnce(OnceFlag* flag) { return reinterpret_cast<INIT_ONCE*>(flag->storage); }
+
+}  // namespace
+
+void CallOnce(OnceFlag* flag, OnceWork work, void* context) {
+  OnceCall call{work, context};
+  InitOnceExecuteOnce(AsInitOnce(flag), RunOnceCall, &call, nullptr);
+}
+
+void ResetOnceFlag(OnceFlag* flag) { InitOnceInitialize(AsInitOnce(flag)); }
 
 bool QueryVersion(OSVERSIONINFOEXA* record) {
 #if defined(__GNUC__)
