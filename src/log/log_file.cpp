@@ -52,27 +52,24 @@ bool BuildFileName(char (&name)[kPathBufferSize], const char* folder, const char
 }
 
 platform::FileHandle OpenLogFile(const char* name) {
-  platform::FileHandle file = platform::OpenForWriting(name, platform::OpenMode::kOpenAlways);
-  if (file == platform::kInvalidFile) return file;
+  platform::ScopedFile file(platform::OpenForWriting(name, platform::OpenMode::kOpenAlways));
+  if (!file.IsValid()) return platform::kInvalidFile;
 
   // A size that cannot be read keeps the file: its content is worth more
   // than the limit.
   uint64_t size = 0;
-  if (platform::GetFileSize(file, &size) && size > kSizeLimit) {
-    platform::CloseFile(file);
-    file = platform::OpenForWriting(name, platform::OpenMode::kCreateAlways);
-    if (file == platform::kInvalidFile) return file;
+  if (platform::GetFileSize(file.Get(), &size) && size > kSizeLimit) {
+    file.Reset();
+    file.Reset(platform::OpenForWriting(name, platform::OpenMode::kCreateAlways));
+    if (!file.IsValid()) return platform::kInvalidFile;
   }
 
   // Lines follow what an earlier process left. Nobody else can write while
   // the file is open, so the position stays at the end from here on. A file
   // that cannot be positioned would be overwritten from its start, so it is
   // not used.
-  if (!platform::SeekToEnd(file)) {
-    platform::CloseFile(file);
-    return platform::kInvalidFile;
-  }
-  return file;
+  if (!platform::SeekToEnd(file.Get())) return platform::kInvalidFile;
+  return file.Release();
 }
 
 LogSink* MakeSink() {

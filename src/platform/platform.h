@@ -91,6 +91,37 @@ bool WriteFile(FileHandle file, const void* data, uint32_t size);
 
 void CloseFile(FileHandle file);
 
+// Owns an open file and closes it when it goes, so that neither an early
+// return nor an exception (an allocation that fails while the file is read)
+// can leave the file open, and held with its share mode, for the rest of the
+// process.
+class ScopedFile {
+ public:
+  explicit ScopedFile(FileHandle file = kInvalidFile) : file_(file) {}
+  ~ScopedFile() { Reset(); }
+  ScopedFile(const ScopedFile&) = delete;
+  ScopedFile& operator=(const ScopedFile&) = delete;
+
+  bool IsValid() const { return file_ != kInvalidFile; }
+  FileHandle Get() const { return file_; }
+
+  // Hands the file to the caller, who closes it from then on.
+  FileHandle Release() {
+    const FileHandle file = file_;
+    file_ = kInvalidFile;
+    return file;
+  }
+
+  // Closes the file held so far and takes `file` instead.
+  void Reset(FileHandle file = kInvalidFile) {
+    if (file_ != kInvalidFile) CloseFile(file_);
+    file_ = file;
+  }
+
+ private:
+  FileHandle file_;
+};
+
 // ---------------------------------------------------------------------------
 // Locks
 

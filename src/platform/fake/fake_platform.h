@@ -77,6 +77,9 @@ FakeState& State();
 // thread's work to finish. Safe from any thread.
 int CallersAsleepInCallOnce();
 
+// How many files are open (made by the library and not yet closed).
+int OpenFileCount();
+
 // Resets the fake on construction and destruction, so that no test leaks
 // platform state into the next. (Each subsystem resets its own state through
 // its ResetForTesting().)

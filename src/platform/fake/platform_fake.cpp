@@ -80,6 +80,13 @@ FakeState& State() {
 
 int CallersAsleepInCallOnce() { return g_onceSleepers.load(); }
 
+int OpenFileCount() {
+  std::lock_guard<std::mutex> guard(FileMutex());
+  int count = 0;
+  for (const OpenFile& file : OpenFiles()) count += file.open ? 1 : 0;
+  return count;
+}
+
 ScopedFakePlatform::ScopedFakePlatform() { ResetAll(); }
 ScopedFakePlatform::~ScopedFakePlatform() { ResetAll(); }
 
