@@ -97,7 +97,9 @@ LogSink* MakeSink() {
 
 }  // namespace
 
-IndexCheck CheckInstanceIndex(const char* index, [[maybe_unused]] const char* folder) {
+namespace {
+
+IndexCheck CheckCharacters(const char* index) {
   IndexCheck check;
   for (size_t offset = 0; index[offset] != '\0'; ++offset) {
     const unsigned char c = static_cast<unsigned char>(index[offset]);
@@ -111,6 +113,28 @@ IndexCheck CheckInstanceIndex(const char* index, [[maybe_unused]] const char* fo
     check.offset = offset;
     return check;
   }
+  return check;
+}
+
+}  // namespace
+
+IndexCheck CheckInstanceIndex(const char* index, const char* folder) {
+  IndexCheck check = CheckCharacters(index);
+  if (check.refusal != IndexRefusal::kNone) return check;
+
+  // Counted as the system counts them, since the open is what would fail:
+  // a name the file system cannot hold, or a path longer than the system
+  // opens without a long-path prefix, would silence the log altogether.
+  // "gpu-" and ".txt" are ASCII, which every count takes as one unit each.
+  const size_t nameLength = sizeof(kFileNameFormat) - 1 - 2 + platform::NativeLength(index);
+  if (nameLength > platform::kMaxNameLength) {
+    check.refusal = IndexRefusal::kNameTooLong;
+    return check;
+  }
+  const size_t pathLimit = platform::MaxPathLength();
+  if (folder != nullptr && pathLimit != 0 &&
+      platform::NativeLength(folder) + 1 + nameLength > pathLimit)
+    check.refusal = IndexRefusal::kPathTooLong;
   return check;
 }
 
@@ -138,7 +162,7 @@ void DescribeIndexCheck(const IndexCheck& check, char* buffer, size_t size) {
 }
 
 bool IsUsableInstanceIndex(const char* index) {
-  return CheckInstanceIndex(index, "").refusal == IndexRefusal::kNone;
+  return CheckCharacters(index).refusal == IndexRefusal::kNone;
 }
 
 LogSink* GetLogSink() {

@@ -25,6 +25,21 @@ extern const char* const kBackendName;
 extern const char kPathSeparator;
 
 // ---------------------------------------------------------------------------
+// Path texts. Paths inside the library are UTF-8 texts; these say how the
+// system counts them, so that limits can be checked before a call fails.
+
+// The length of `utf8` in the units the system counts a path in: bytes on
+// POSIX, UTF-16 code units on Windows.
+size_t NativeLength(const char* utf8);
+
+// The longest name one folder entry may have, in those units.
+inline constexpr size_t kMaxNameLength = 255;
+
+// The longest whole path that the system opens without a long-path prefix,
+// in those units; 0 when the system sets no such limit.
+size_t MaxPathLength();
+
+// ---------------------------------------------------------------------------
 // Module
 
 // Asks the loader to stop sending thread attach/detach notifications.

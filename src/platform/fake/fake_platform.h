@@ -49,6 +49,11 @@ struct FakeState {
   std::set<std::string> lockedFiles;         // held open for writing by another process
   std::map<std::string, std::string> environment;
 
+  // How the system counts path texts: as Windows does (UTF-16 code units,
+  // whole paths up to 259) unless a test asks for POSIX's bytes and no limit.
+  bool countsUtf16 = true;
+  size_t maxPathLength = 259;
+
   bool fileSizeFails = false;
   bool readFails = false;
 

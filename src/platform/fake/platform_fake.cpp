@@ -99,6 +99,40 @@ using fake::State;
 const char* const kBackendName = "fake";
 const char kPathSeparator = '\\';
 
+namespace {
+
+// The bytes of the UTF-8 sequence that `lead` starts; 0 for a byte that
+// starts none (overlong and out-of-range leads included).
+size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead < 0xE0) return 2;
+  if (lead >= 0xE0 && lead < 0xF0) return 3;
+  if (lead >= 0xF0 && lead < 0xF5) return 4;
+  return 0;
+}
+
+}  // namespace
+
+// UTF-16 units: one for each character of up to three UTF-8 bytes, two for
+// one of four. A byte that starts no valid sequence counts as one unit, as
+// the replacement character that stands for it would.
+size_t NativeLength(const char* utf8) {
+  const size_t bytes = strlen(utf8);
+  if (!State().countsUtf16) return bytes;
+  size_t units = 0;
+  for (size_t at = 0; at < bytes;) {
+    size_t length = SequenceLength(static_cast<unsigned char>(utf8[at]));
+    if (at + length > bytes) length = 0;
+    for (size_t i = 1; i < length; ++i)
+      if ((static_cast<unsigned char>(utf8[at + i]) & 0xC0) != 0x80) length = 0;
+    units += length == 4 ? 2 : 1;
+    at += length == 0 ? 1 : length;
+  }
+  return units;
+}
+
+size_t MaxPathLength() { return State().maxPathLength; }
+
 void DisableThreadNotifications(void* /*module*/) { ++State().calls.disableThreadNotifications; }
 
 FolderResult GetAppDataFolder(char* buffer, size_t size) {

@@ -47,6 +47,11 @@ FolderResult CopyFolder(const char* first, const char* second, char* buffer, siz
 
 }  // namespace
 
+size_t NativeLength(const char* utf8) { return strlen(utf8); }
+
+// PATH_MAX bounds only what one call takes, not the paths a process may use.
+size_t MaxPathLength() { return 0; }
+
 void DisableThreadNotifications(void* /*module*/) {}
 
 // XDG_CONFIG_HOME counts only as an absolute path, as the XDG rules say.

@@ -7,6 +7,7 @@
 #include <io.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "platform/win32/windows_support.h"
 
@@ -21,6 +22,11 @@ namespace zn::platform {
 
 const char* const kBackendName = "win32";
 const char kPathSeparator = '\\';
+
+size_t NativeLength(const char* utf8) { return strlen(utf8); }
+
+// MAX_PATH holds the terminating NUL.
+size_t MaxPathLength() { return MAX_PATH - 1; }
 
 void DisableThreadNotifications(void* module) {
   DisableThreadLibraryCalls(static_cast<HMODULE>(module));
