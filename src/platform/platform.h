@@ -54,8 +54,9 @@ enum class FolderResult {
   kTooLong       // it can, but the path does not fit the buffer
 };
 
-// Writes the per-user application-data folder into `buffer` (`size` bytes).
-// The folder is never created. Unless kOk, the buffer is left as it was.
+// Writes the per-user application-data folder into `buffer` (`size` bytes),
+// as UTF-8 whatever the user's name. The folder is never created. Unless
+// kOk, the buffer is left as it was.
 FolderResult GetAppDataFolder(char* buffer, size_t size);
 
 // True when something exists at `path`, whatever kind of entry it is.
@@ -65,8 +66,8 @@ bool PathExists(const char* path);
 bool MakeDirectory(const char* path);
 
 // Copies the value of environment variable `name` into `buffer` (`size`
-// bytes, NUL-terminated). False when the variable is unset or its value does
-// not fit; the buffer is then left as it was.
+// bytes, NUL-terminated; UTF-8 on Windows). False when the variable is unset
+// or its value does not fit; the buffer is then left as it was.
 bool GetEnvironmentValue(const char* name, char* buffer, size_t size);
 
 // Gives the process a console of its own and points standard output and
@@ -74,7 +75,8 @@ bool GetEnvironmentValue(const char* name, char* buffer, size_t size);
 void OpenConsole();
 
 // ---------------------------------------------------------------------------
-// Files
+// Files. Every path is a UTF-8 text; one that is not valid UTF-8 names no
+// file on Windows.
 
 using FileHandle = intptr_t;
 inline constexpr FileHandle kInvalidFile = -1;
