@@ -13,7 +13,22 @@ packages=(
   # zninfo gpu and the demonstration: OpenGL through Mesa's software renderer,
   # EGL for the Linux tool, a virtual X display for Wine.
   libgl1 libglx-mesa0 libgl1-mesa-dri libegl1 libegl-mesa0 libegl-dev xvfb
+  # Wine prefixes for users with non-ASCII names: the Unix locales that pick
+  # Wine's code pages (generated below)
+  locales
 )
+
+# The locales the Wine user-name tests run under; localedef adds each one to
+# the locale archive only when it is missing.
+generate_locales() {
+  local locale
+  for locale in en_US zh_CN; do
+    if ! locale -a 2>/dev/null | grep -qx "$locale.utf8"; then
+      echo "generating locale $locale.UTF-8"
+      $sudo localedef -i "$locale" -c -f UTF-8 -A /usr/share/locale/locale.alias "$locale.UTF-8"
+    fi
+  done
+}
 
 missing=()
 for package in "${packages[@]}"; do
@@ -21,11 +36,15 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
+if [ ${#missing[@]} -eq 0 ]; then
+  generate_locales
+  exit 0
+fi
+
+echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+generate_locales

@@ -49,6 +49,11 @@ struct FakeState {
   std::set<std::string> lockedFiles;         // held open for writing by another process
   std::map<std::string, std::string> environment;
 
+  // How the system counts path texts: as Windows does (UTF-16 code units,
+  // whole paths up to 259) unless a test asks for POSIX's bytes and no limit.
+  bool countsUtf16 = true;
+  size_t maxPathLength = 259;
+
   bool fileSizeFails = false;
   bool readFails = false;
 
@@ -72,6 +77,13 @@ struct FakeState {
 
 // The fake's state. Not synchronised: set it up before starting threads.
 FakeState& State();
+
+// How many callers of CallOnce are asleep right now, waiting for another
+// thread's work to finish. Safe from any thread.
+int CallersAsleepInCallOnce();
+
+// How many files are open (made by the library and not yet closed).
+int OpenFileCount();
 
 // Resets the fake on construction and destruction, so that no test leaks
 // platform state into the next. (Each subsystem resets its own state through
