@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "child_process.h"
 #include "harness.h"
 
 namespace zn::test {
@@ -36,6 +37,19 @@ TEST_P(ThreadChurn, EndedThreadsLeaveNoMemoryBehind) {
   const long long growth = std::stoll(result.Value("privateBytesGrowth"));
   // A few bytes a thread would be 40 KiB or more; the heaps move in pages.
   EXPECT_LT(growth, 32 * 1024) << result.output;
+}
+
+// A thread whose exception state the library keeps outlives the library: the
+// unload frees that state, so the thread's end calls nothing unmapped.
+TEST(Threads, ThreadThatThrewThroughTheLibraryEndsSafelyAfterUnload) {
+  TestHome home;
+  const std::string library = (TestProgramPath("zn_probe").parent_path() / "znutils.dll").string();
+  const ProbeResult result = home.RunProgram("zn_unload_threads", {library});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.Value("caught"), "1");
+  EXPECT_EQ(result.Value("unloaded"), "1");
+  EXPECT_EQ(result.Value("stillLoaded"), "0");
+  EXPECT_EQ(result.Value("threadEnded"), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Uses, ThreadChurn, testing::Values("", "throw"),
