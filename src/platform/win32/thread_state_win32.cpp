@@ -4,8 +4,9 @@
 // directory, and a mingw-w64 DLL gets one from two pieces of its static
 // runtimes: the CRT's TLS support (pulled in by the DLL start-up code) and the
 // exception-handling globals of libsupc++, which live in emulated TLS and so
-// in winpthreads, whose per-thread clean-up is a TLS callback. The DLL gives
-// both its own definitions, so that the archive members are never linked:
+// in winpthreads, whose per-thread clean-up is a TLS callback. The DLL
+// defines what would pull them in itself, so that those archive members are
+// never linked:
 //
 // - The exception globals (the Itanium C++ ABI's __cxa_get_globals) are kept
 //   in a fiber-local slot whose callback frees them when a thread ends. The
