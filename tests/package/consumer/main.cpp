@@ -9,6 +9,8 @@
 #include "znutils.h"
 
 #if defined(_WIN32)
+#include <windows.h>
+
 #include <string>
 
 // The file version in the DLL's version resource, as its properties show it.
