@@ -15,9 +15,6 @@
 // - The CRT's dynamic-TLS hook is null: the DLL has no TLS data and no TLS
 //   callback to run. Should anything pull the CRT's TLS support back in, its
 //   own definition of the hook collides with this one and the link fails.
-// - sched_yield, which libstdc++'s std::this_thread::yield calls, is the
-//   system's; winpthreads' copy sits in the object file that carries its TLS
-//   callback, which would then be linked but never run.
 
 #include <cxxabi.h>
 
@@ -75,10 +72,5 @@ extern "C" {
 
 extern const PIMAGE_TLS_CALLBACK __dyn_tls_init_callback;
 const PIMAGE_TLS_CALLBACK __dyn_tls_init_callback = nullptr;
-
-int sched_yield() {
-  SwitchToThread();
-  return 0;
-}
 
 }  // extern "C"
