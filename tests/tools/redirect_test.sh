@@ -10,7 +10,8 @@
 # can be read back only on a display, so the runs there have a virtual X
 # display and a desktop of their own (and the notice tests of zn_tools_tests
 # run again there); one run as the prefix's desktop has it checks that the
-# report is whole, and says so when it misses the notices.
+# report is whole, and says so when it misses the notices, and one on a
+# terminal that the report reaches it.
 set -u
 mode=$1 zninfo=$2
 fail() { echo "FAIL: $*"; exit 1; }
@@ -47,6 +48,13 @@ r = json.load(open(sys.argv[1]))
 assert r["config"]["console"] is True, r
 assert r["notices"] or "console" in r["noticesMissed"], r' "$work/any.json" ||
     fail "without a display: $(cat "$work/any.json")"
+
+  # On a terminal Wine gives zninfo a console of its own, which the library's
+  # FreeConsole would end: the report must still reach the terminal.
+  script -qec "'$wine_run' '$zninfo' gpu Intel r 4.5" /dev/null >"$work/terminal.txt" 2>&1 ||
+    fail "zninfo on a terminal exited $?"
+  grep -q "OpenGL version     4.5" "$work/terminal.txt" ||
+    fail "nothing on the terminal: $(cat -v "$work/terminal.txt")"
 
   Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb=$!

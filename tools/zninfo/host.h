@@ -48,6 +48,11 @@ class Streams {
   std::unique_ptr<Native> native_;
 };
 
+// True when this process was started only to keep zninfo's console alive
+// while the library takes it away (Windows); it has done that when this
+// returns, and must exit.
+bool RunAsConsoleKeeper(int argc, char** argv);
+
 // The arguments after the program's name, as UTF-8.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 

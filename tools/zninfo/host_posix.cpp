@@ -92,6 +92,9 @@ std::filesystem::path OwnFolder() {
 
 }  // namespace
 
+// A Linux process keeps its terminal whatever the library does.
+bool RunAsConsoleKeeper(int /*argc*/, char** /*argv*/) { return false; }
+
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <vector>
 
@@ -95,9 +96,46 @@ bool ReadConsoleText(std::string* text) {
 
 }  // namespace
 
+constexpr char kKeeperArgument[] = "--zninfo-console-keeper";
+
+// A console lives as long as a process is attached to it. Started by Wine on
+// a terminal, zninfo is the only one on its console, so the library's
+// FreeConsole would end it; a second process of zninfo's own keeps it alive
+// until zninfo has attached to it again. Under cmd.exe the shell keeps it,
+// and the keeper only waits.
+PROCESS_INFORMATION StartConsoleKeeper() {
+  PROCESS_INFORMATION keeper = {};
+  std::vector<wchar_t> self(32768);
+  if (GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())) == 0) return keeper;
+  std::wstring commandLine =
+      L"\"" + std::wstring(self.data()) + L"\" " +
+      std::wstring(kKeeperArgument, kKeeperArgument + sizeof(kKeeperArgument) - 1);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  if (!CreateProcessW(self.data(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &keeper))
+    return PROCESS_INFORMATION{};
+  // Attached once the console lists it beside zninfo.
+  for (int i = 0; i < 200; ++i) {
+    DWORD processes[4];
+    if (GetConsoleProcessList(processes, 4) >= 2) break;
+    Sleep(10);
+  }
+  return keeper;
+}
+
+void StopConsoleKeeper(PROCESS_INFORMATION* keeper) {
+  if (keeper->hProcess == nullptr) return;
+  TerminateProcess(keeper->hProcess, 0);
+  CloseHandle(keeper->hProcess);
+  CloseHandle(keeper->hThread);
+  *keeper = PROCESS_INFORMATION{};
+}
+
 struct Streams::Native {
   bool setAside = false;
   KeptStream output, error;
+  PROCESS_INFORMATION keeper = {};
   HANDLE console = nullptr;  // the starting console, attached again after the library's
   FILE* capture = nullptr;
   HANDLE captureHandle = nullptr;
@@ -109,6 +147,7 @@ struct Streams::Native {
 Streams::Streams() : native_(new Native) {}
 
 Streams::~Streams() {
+  StopConsoleKeeper(&native_->keeper);
   if (native_->capture != nullptr) fclose(native_->capture);
   if (native_->console != nullptr) CloseHandle(native_->console);
 }
@@ -119,6 +158,7 @@ void Streams::SetAside() {
   native_->output = Keep(STD_OUTPUT_HANDLE);
   native_->error = Keep(STD_ERROR_HANDLE);
   native_->setAside = true;
+  if (native_->output.console || native_->error.console) native_->keeper = StartConsoleKeeper();
 
   wchar_t folder[MAX_PATH + 1] = {}, name[MAX_PATH + 1] = {};
   if (GetTempPathW(MAX_PATH, folder) == 0 || GetTempFileNameW(folder, L"zni", 0, name) == 0) return;
@@ -130,7 +170,7 @@ void Streams::SetAside() {
 }
 
 void Streams::AfterLoad(bool libraryOpenedConsole) {
-  if (!libraryOpenedConsole) return;
+  if (!libraryOpenedConsole) return StopConsoleKeeper(&native_->keeper);
   // The library printed its notices into the console it opened.
   fflush(stdout);
   if (!ReadConsoleText(&native_->pending))
@@ -140,13 +180,15 @@ void Streams::AfterLoad(bool libraryOpenedConsole) {
   FreeConsole();
   if (native_->output.console || native_->error.console) {
     // Started from a console: the report goes back to it.
-    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+    const DWORD keeper = native_->keeper.dwProcessId;
+    if ((keeper != 0 && AttachConsole(keeper)) || AttachConsole(ATTACH_PARENT_PROCESS)) {
       const HANDLE console =
           CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                       nullptr, OPEN_EXISTING, 0, nullptr);
       if (console != INVALID_HANDLE_VALUE) native_->console = console;
     }
   }
+  StopConsoleKeeper(&native_->keeper);
   // What the library prints from here on (its echo of log lines) is captured.
   if (native_->capture != nullptr) {
     if (_fileno(stdout) >= 0) _dup2(_fileno(native_->capture), _fileno(stdout));
@@ -200,6 +242,14 @@ void Streams::Write(const std::string& text, bool toError) {
       return;
     done += wrote;
   }
+}
+
+bool RunAsConsoleKeeper(int argc, char** argv) {
+  if (argc != 2 || strcmp(argv[1], kKeeperArgument) != 0) return false;
+  // zninfo ends this process as soon as it is back on the console; the
+  // timeout only keeps a keeper from outliving a zninfo that died.
+  Sleep(60000);
+  return true;
 }
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {

@@ -74,6 +74,7 @@ int Run(const Command& command, bool json, Streams* streams) {
 }
 
 int Main(int argc, char** argv) {
+  if (RunAsConsoleKeeper(argc, argv)) return kExitOk;
   Streams streams;
   CommandList commands;
   AddStatusCommand(&commands);
