@@ -10,6 +10,10 @@ packages=(
   wine64
   # fuzzing, static analysis and the benchmark report
   clang libclang-rt-14-dev clang-tidy clang-format cppcheck python3
+  # zninfo: JSON and the command line (header-only, also used by the mingw build)
+  nlohmann-json3-dev libcli11-dev
+  # the package test builds a consumer through pkg-config too
+  pkgconf
   # zninfo gpu and the demonstration: OpenGL through Mesa's software renderer,
   # EGL for the Linux tool, a virtual X display for Wine.
   libgl1 libglx-mesa0 libgl1-mesa-dri libegl1 libegl-mesa0 libegl-dev xvfb

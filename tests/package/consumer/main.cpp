@@ -1,8 +1,8 @@
 // main.cpp - a client of the installed znutils package.
 //
 // Calls into the library through the installed header and import library (or
-// .so) as a rendering module would, and prints what it got as "key=value"
-// lines for the package test to check.
+// .so) as a rendering module would, prints what it got as "key=value" lines
+// and writes a log line, for the package test to check.
 
 #include <stdio.h>
 
@@ -49,6 +49,7 @@ int main() {
   unsigned char* block = znGetBuffer(100, &size);
   printf("scratch=%d\n", static_cast<int>(block != nullptr ? size : 0));
   znReleaseBuffer(block);
+  LogWrite(false, "consumer", "logged by the consumer %d", 42);
 #if defined(_WIN32)
   printf("dllFileVersion=%s\n", DllFileVersion().c_str());
 #endif
