@@ -35,12 +35,10 @@ def main():
     if run.returncode != 0 or not run.stdout.strip():
         print("zninfo --json failed (exit %d): %r" % (run.returncode, run.stderr[-2000:]))
         return 1
-    # The library's own start-up notices (here "force gpu verison=2!") come
-    # first, on the same standard output.
-    text = run.stdout.decode("utf-8")
-    start = text.find("{\r\n")
+    # zninfo keeps the library's start-up notices out of its own output: the
+    # whole of standard output is one JSON object, the notices inside it.
     try:
-        report = json.loads(text[start:] if start >= 0 else text)
+        report = json.loads(run.stdout.decode("utf-8"))
     except ValueError as error:
         print("zninfo --json gave no JSON (%s): %r" % (error, run.stdout[:500]))
         return 1
@@ -54,6 +52,7 @@ def main():
         ("config", "traceLevel"): 1,
         ("log", "folder", "path"): maker + "\\gpu_bug",
         ("log", "file", "path"): maker + "\\gpu_bug\\gpu-.txt",
+        ("notices",): ["force gpu verison=2!"],
     }
     failures = []
     for keys, want in expected.items():
