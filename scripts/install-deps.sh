@@ -13,6 +13,10 @@ packages=(
   # zninfo gpu and the demonstration: OpenGL through Mesa's software renderer,
   # EGL for the Linux tool, a virtual X display for Wine.
   libgl1 libglx-mesa0 libgl1-mesa-dri libegl1 libegl-mesa0 libegl-dev xvfb
+  # zninfo's JSON (header-only, also for the mingw build)
+  nlohmann-json3-dev
+  # the report's page, rendered by a real browser in its test and for the demo's screenshot
+  chromium
 )
 
 missing=()
