@@ -13,6 +13,7 @@
 
 #include "zninfo/commands.h"
 #include "zninfo/host.h"
+#include "zninfo/support_commands.h"
 #include "znutils.h"
 
 namespace {
@@ -84,5 +85,7 @@ int main(int argc, char** argv) {
       return Usage("gpu takes no texts or all three: VENDOR RENDERER VERSION");
     return zn::zninfo::RunGpu(options);
   }
+  const int support = zn::zninfo::RunSupportCommand(command, options.args, options.json);
+  if (support >= 0) return support;
   return Usage(("unknown command " + command).c_str());
 }
