@@ -135,7 +135,6 @@ bool QueryCounterFrequency(int64_t* ticksPerSecond);
 void* AllocateBlock(size_t size);
 void FreeBlock(void* block);
 
-
 // ===========================================================================
 // Files that zninfo edits and reads while the library may be running: the
 // settings file is replaced whole in one step, and log files are read while a

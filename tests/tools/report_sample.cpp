@@ -30,16 +30,17 @@ ReportParts SampleReport() {
                          {"effect", "no effect"},
                          {"warnings", {{{"code", "unknown-key"}, {"message", "unknown key"}}}}}}}};
   parts.gpu.json = {{"error", "no display"}};
-  parts.system = SystemSection(SystemFacts{"Linux", false, 0, 0, 0, false, "", "", "", "Linux 6.1", ""});
+  parts.system =
+      SystemSection(SystemFacts{"Linux", false, 0, 0, 0, false, "", "", "", "Linux 6.1", ""});
   LogFileInfo held;
   held.name = "gpu-2.txt";
   held.holder = Holder::kProcess;
   parts.logFiles = LogFilesSection("gpu_bug", true, "", {held}, "gpu-2.txt");
-  parts.logTail = LogTailSection("gpu-2.txt", true, "",
-                                 {"unknown  window raw opengl version 4.6",
-                                  "evil  <script>alert(1)</script> & \"quotes\"",
-                                  std::string("bytes  \xFF\xFE ok \xC3\xA9")},
-                                 200);
+  parts.logTail = LogTailSection(
+      "gpu-2.txt", true, "",
+      {"unknown  window raw opengl version 4.6", "evil  <script>alert(1)</script> & \"quotes\"",
+       std::string("bytes  \xFF\xFE ok \xC3\xA9")},
+      200);
   parts.notices = {"force gpu verison=2!"};
   return parts;
 }

@@ -106,8 +106,8 @@ TEST(JsonSafeText, KeepsUtf8AndEscapesEveryOtherByte) {
   EXPECT_EQ(JsonSafeText("plain \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"),
             "plain \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");
   EXPECT_EQ(JsonSafeText("\xFF"), "\\xFF");
-  EXPECT_EQ(JsonSafeText("\xC3"), "\\xC3");                  // cut sequence
-  EXPECT_EQ(JsonSafeText("\xC0\xAF"), "\\xC0\\xAF");         // overlong '/'
+  EXPECT_EQ(JsonSafeText("\xC3"), "\\xC3");                    // cut sequence
+  EXPECT_EQ(JsonSafeText("\xC0\xAF"), "\\xC0\\xAF");           // overlong '/'
   EXPECT_EQ(JsonSafeText("\xED\xA0\x80"), "\\xED\\xA0\\x80");  // surrogate
 }
 
@@ -119,11 +119,16 @@ struct ReleaseCase {
 
 TEST(WindowsCommonName, NamesReleasesByKernelVersionAndBuild) {
   const ReleaseCase cases[] = {
-      {10, 0, 19045, false, "Windows 10"},  {10, 0, 22000, false, "Windows 11"},
-      {10, 0, 26100, false, "Windows 11"},  {10, 0, 17763, true, "Windows Server 2019"},
-      {10, 0, 20348, true, "Windows Server 2022"}, {6, 3, 9600, false, "Windows 8.1"},
-      {6, 1, 7601, false, "Windows 7"},     {6, 1, 7601, true, "Windows Server 2008 R2"},
-      {5, 1, 2600, false, "Windows XP"},    {11, 0, 1, false, "Windows NT 11.0"},
+      {10, 0, 19045, false, "Windows 10"},
+      {10, 0, 22000, false, "Windows 11"},
+      {10, 0, 26100, false, "Windows 11"},
+      {10, 0, 17763, true, "Windows Server 2019"},
+      {10, 0, 20348, true, "Windows Server 2022"},
+      {6, 3, 9600, false, "Windows 8.1"},
+      {6, 1, 7601, false, "Windows 7"},
+      {6, 1, 7601, true, "Windows Server 2008 R2"},
+      {5, 1, 2600, false, "Windows XP"},
+      {11, 0, 1, false, "Windows NT 11.0"},
   };
   for (const ReleaseCase& c : cases)
     EXPECT_EQ(WindowsCommonName(c.major, c.minor, c.build, c.server), c.name)

@@ -158,21 +158,21 @@ TEST_P(RefusedEdit, LeavesTheFileAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edits, RefusedEdit,
-    testing::Values(
-        RefusalCase{"Typo", "", "gpu.trace_al", "", false,
-                    "unknown key \"gpu.trace_al\": did you mean \"gpu.trace_all\"?"},
-        RefusalCase{"LetterCase", "", "GPU.CONSOLE", "", false, "did you mean \"gpu.console\"?"},
-        RefusalCase{"ValueOfASwitch", "", "gpu.trace_all", "0", false,
-                    "\"gpu.trace_all\" takes no value"},
-        RefusalCase{"KeyWithEquals", "", "gpu.version=2", "", true, "holds '='"},
-        RefusalCase{"CommentKey", "", "#gpu.fps", "", true, "is a comment"},
-        RefusalCase{"BlankAroundKey", "", " gpu.fps", "", true, "trims blanks"},
-        RefusalCase{"EmptyKey", "", "", "", true, "the key is empty"},
-        RefusalCase{"LineEndInValue", "", "gpu.version", "2\n3", true, "line end"},
-        RefusalCase{"NulInFile", std::string("g\0p\0u\0", 6), "gpu.fps", "", true,
-                    "NUL byte at offset 1"},
-        RefusalCase{"TooLarge", std::string(settings::kMaxSettingsFileSize + 1, '#'), "gpu.fps",
-                    "", true, "larger than 65536 bytes"}),
+    testing::Values(RefusalCase{"Typo", "", "gpu.trace_al", "", false,
+                                "unknown key \"gpu.trace_al\": did you mean \"gpu.trace_all\"?"},
+                    RefusalCase{"LetterCase", "", "GPU.CONSOLE", "", false,
+                                "did you mean \"gpu.console\"?"},
+                    RefusalCase{"ValueOfASwitch", "", "gpu.trace_all", "0", false,
+                                "\"gpu.trace_all\" takes no value"},
+                    RefusalCase{"KeyWithEquals", "", "gpu.version=2", "", true, "holds '='"},
+                    RefusalCase{"CommentKey", "", "#gpu.fps", "", true, "is a comment"},
+                    RefusalCase{"BlankAroundKey", "", " gpu.fps", "", true, "trims blanks"},
+                    RefusalCase{"EmptyKey", "", "", "", true, "the key is empty"},
+                    RefusalCase{"LineEndInValue", "", "gpu.version", "2\n3", true, "line end"},
+                    RefusalCase{"NulInFile", std::string("g\0p\0u\0", 6), "gpu.fps", "", true,
+                                "NUL byte at offset 1"},
+                    RefusalCase{"TooLarge", std::string(settings::kMaxSettingsFileSize + 1, '#'),
+                                "gpu.fps", "", true, "larger than 65536 bytes"}),
     [](const testing::TestParamInfo<RefusalCase>& test) { return test.param.name; });
 
 TEST(SetSetting, ForceWritesAnUnknownKeyAndAValueOfASwitch) {

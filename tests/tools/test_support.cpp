@@ -47,7 +47,9 @@ Json JsonOf(const ZninfoResult& run) {
                                     : Json::parse(run.output.substr(start), nullptr, false);
 }
 
-std::filesystem::path SettingsFile(const TestHome& home) { return home.makerFolder() / "debug.txt"; }
+std::filesystem::path SettingsFile(const TestHome& home) {
+  return home.makerFolder() / "debug.txt";
+}
 
 TEST(SupportInit, MakesTheFolderAndACommentedFileButNeverOverwrites) {
   TestHome home;

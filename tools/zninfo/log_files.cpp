@@ -23,7 +23,8 @@ void CivilFromDays(int64_t days, int64_t* year, unsigned* month, unsigned* day) 
   days += 719468;
   const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
   const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
-  const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const unsigned yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
   const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
   const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
   *day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
@@ -95,7 +96,8 @@ bool ListLogFiles(const std::string& folder, std::vector<LogFileInfo>* files, st
 }
 
 std::string UtcText(int64_t secondsSince1970) {
-  const int64_t days = (secondsSince1970 >= 0 ? secondsSince1970 : secondsSince1970 - 86399) / 86400;
+  const int64_t days =
+      (secondsSince1970 >= 0 ? secondsSince1970 : secondsSince1970 - 86399) / 86400;
   const int64_t second = secondsSince1970 - days * 86400;
   int64_t year = 0;
   unsigned month = 0, day = 0;

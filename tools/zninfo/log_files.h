@@ -24,7 +24,7 @@ enum class Holder {
 };
 
 struct LogFileInfo {
-  std::string name;  // "gpu-7.txt"
+  std::string name;   // "gpu-7.txt"
   std::string index;  // "7"; empty for "gpu-.txt"
   std::string path;
   uint64_t size = 0;

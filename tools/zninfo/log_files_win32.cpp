@@ -56,7 +56,8 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>* entries, st
   do {
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
     const uint64_t size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-    entries->push_back({Narrow(found.cFileName), size, true, SecondsSince1970(found.ftLastWriteTime)});
+    entries->push_back(
+        {Narrow(found.cFileName), size, true, SecondsSince1970(found.ftLastWriteTime)});
   } while (FindNextFileW(search, &found));
   FindClose(search);
   return true;

@@ -37,10 +37,11 @@ std::string Row(const std::string& label, const std::string& value) {
 size_t Utf8SequenceLength(const std::string& text, size_t i) {
   const auto byte = [&](size_t at) { return static_cast<unsigned char>(text[at]); };
   const unsigned char lead = byte(i);
-  size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2
-                                : lead >= 0xE0 && lead <= 0xEF ? 3
-                                : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                               : 0;
+  size_t length = lead < 0x80                    ? 1
+                  : lead >= 0xC2 && lead <= 0xDF ? 2
+                  : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                 : 0;
   if (length == 0 || i + length > text.size()) return 0;
   for (size_t k = 1; k < length; ++k)
     if ((byte(i + k) & 0xC0) != 0x80) return 0;
@@ -81,8 +82,9 @@ std::string SizeText(uint64_t bytes) {
 
 const std::vector<SectionName>& ReportSections() {
   static const std::vector<SectionName> kSections = {
-      {"headline", "Headline"},     {"status", "Status"},       {"check", "Settings check"},
-      {"gpu", "GPU"},               {"system", "System"},       {"logFiles", "Log files"},
+      {"headline", "Headline"},      {"status", "Status"},
+      {"check", "Settings check"},   {"gpu", "GPU"},
+      {"system", "System"},          {"logFiles", "Log files"},
       {"logTail", "End of the log"}, {"notices", "Library notices"},
   };
   return kSections;
@@ -100,25 +102,28 @@ std::vector<HeadlineLine> HeadlineLines(const HeadlineFacts& f) {
     lines.push_back({"Logging is on (" + level + "): lines go to " + f.logFile, false});
 
   if (f.settingsState == "read")
-    lines.push_back({"Settings file read, " +
-                         (f.settingsWarnings == 0 ? std::string("no warnings")
-                                                  : Plural(f.settingsWarnings, "warning", "warnings") +
-                                                        " (see the settings check)"),
-                     f.settingsWarnings != 0});
+    lines.push_back(
+        {"Settings file read, " + (f.settingsWarnings == 0
+                                       ? std::string("no warnings")
+                                       : Plural(f.settingsWarnings, "warning", "warnings") +
+                                             " (see the settings check)"),
+         f.settingsWarnings != 0});
   else if (f.settingsState == "absent")
     lines.push_back({"No settings file (" + f.settingsFile + "): every setting is off", true});
   else
     lines.push_back({"Settings file present but " + f.settingsState, true});
 
   if (!f.indexRefusal.empty())
-    lines.push_back({"zn_index is refused (" + f.indexRefusal + "): the log goes to gpu-.txt", true});
+    lines.push_back(
+        {"zn_index is refused (" + f.indexRefusal + "): the log goes to gpu-.txt", true});
 
   if (!f.logFileExists)
     lines.push_back({"No log file yet", false});
   else if (f.logFileHolder == Holder::kProcess)
-    lines.push_back({"The log file is held by another process: a process started now with this "
-                     "zn_index logs nothing",
-                     true});
+    lines.push_back(
+        {"The log file is held by another process: a process started now with this "
+         "zn_index logs nothing",
+         true});
   else if (f.logFileHolder == Holder::kUnknown)
     lines.push_back({"The log file cannot be opened for writing: " + f.logFileHeldWhy, true});
   else
@@ -137,7 +142,8 @@ ReportJson BuildReportJson(const ReportParts& parts) {
   headline["settingsFile"] = {{"path", JsonSafeText(f.settingsFile)},
                               {"state", JsonSafeText(f.settingsState)},
                               {"warningCount", f.settingsWarnings}};
-  headline["logFileHolder"] = f.logFileExists ? ReportJson(HolderName(f.logFileHolder)) : ReportJson();
+  headline["logFileHolder"] =
+      f.logFileExists ? ReportJson(HolderName(f.logFileHolder)) : ReportJson();
   ReportJson lines = ReportJson::array();
   for (const HeadlineLine& line : HeadlineLines(f))
     lines.push_back({{"text", JsonSafeText(line.text)}, {"warning", line.warning}});
@@ -161,8 +167,8 @@ std::string BuildReportText(const ReportParts& parts) {
   std::string t = "znutils support report, " + parts.headline.generated + "\n\n";
   for (const HeadlineLine& line : HeadlineLines(parts.headline))
     t += (line.warning ? "  ! " : "    ") + line.text + "\n";
-  const Section* sections[] = {&parts.status,   &parts.check,    &parts.gpu,
-                               &parts.system,   &parts.logFiles, &parts.logTail};
+  const Section* sections[] = {&parts.status, &parts.check,    &parts.gpu,
+                               &parts.system, &parts.logFiles, &parts.logTail};
   for (size_t i = 0; i < 6; ++i) {
     t += "\n== " + std::string(ReportSections()[i + 1].title) + " ==\n\n" + sections[i]->text;
     if (!sections[i]->text.empty() && sections[i]->text.back() != '\n') t += "\n";
@@ -208,22 +214,25 @@ Section LogFilesSection(const std::string& folder, bool listed, const std::strin
   ReportJson list = ReportJson::array();
   std::string& t = section.text;
   t = "Log folder " + folder + "\n";
-  if (!listed) t += "  cannot be listed: " + why + "\n";
-  else if (files.empty()) t += "  no log files\n";
+  if (!listed)
+    t += "  cannot be listed: " + why + "\n";
+  else if (files.empty())
+    t += "  no log files\n";
   for (const LogFileInfo& f : files) {
     const char* held = f.holder == Holder::kNone      ? "free"
                        : f.holder == Holder::kProcess ? "HELD by a process"
                                                       : "cannot be opened";
-    list.push_back({{"name", JsonSafeText(f.name)},
-                    {"index", JsonSafeText(f.index)},
-                    {"path", JsonSafeText(f.path)},
-                    {"current", f.name == currentName},
-                    {"size", f.size},
-                    {"lastWrite", f.timeKnown ? ReportJson(UtcText(f.lastWrite)) : ReportJson()},
-                    {"holder", HolderName(f.holder)},
-                    {"holderError", f.holder == Holder::kUnknown ? ReportJson(JsonSafeText(f.heldWhy))
-                                                                 : ReportJson()},
-                    {"emptiedAtNextStart", f.emptiedAtNextStart}});
+    list.push_back(
+        {{"name", JsonSafeText(f.name)},
+         {"index", JsonSafeText(f.index)},
+         {"path", JsonSafeText(f.path)},
+         {"current", f.name == currentName},
+         {"size", f.size},
+         {"lastWrite", f.timeKnown ? ReportJson(UtcText(f.lastWrite)) : ReportJson()},
+         {"holder", HolderName(f.holder)},
+         {"holderError",
+          f.holder == Holder::kUnknown ? ReportJson(JsonSafeText(f.heldWhy)) : ReportJson()},
+         {"emptiedAtNextStart", f.emptiedAtNextStart}});
     char size[32];
     snprintf(size, sizeof(size), "%12s", SizeText(f.size).c_str());
     t += "  " + std::string(f.name == currentName ? "* " : "  ") + f.name + "  " + size + "  " +

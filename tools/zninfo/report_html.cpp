@@ -59,12 +59,23 @@ std::string Html(const std::string& text) {
       continue;
     }
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out.append(text, i, length);
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out.append(text, i, length);
     }
     i += length;
   }
@@ -143,8 +154,9 @@ std::string WarningDivs(const ReportJson& list, size_t* warnings) {
   if (!list.is_array()) return html;
   for (const ReportJson& warning : list) {
     ++*warnings;
-    const std::string message =
-        warning.is_object() ? String(warning, "message") : warning.is_string() ? warning.get<std::string>() : "";
+    const std::string message = warning.is_object()   ? String(warning, "message")
+                                : warning.is_string() ? warning.get<std::string>()
+                                                      : "";
     html += "<div class=\"warn\"><span class=\"badge\">warning</span>" + Html(message) + "</div>";
   }
   return html;
@@ -154,8 +166,9 @@ std::string CheckHtml(const ReportJson& check, size_t* warnings) {
   if (!check.is_object() || !check.contains("lines")) return Generic(check, warnings);
   std::string html = "<p>File <code>" + Html(String(check, "file")) + "</code></p>";
   html += WarningDivs(check.value("warnings", ReportJson::array()), warnings);
-  html += "<table><thead><tr><th>#</th><th>Line</th><th>What the library does with it</th></tr>"
-          "</thead><tbody>";
+  html +=
+      "<table><thead><tr><th>#</th><th>Line</th><th>What the library does with it</th></tr>"
+      "</thead><tbody>";
   for (const ReportJson& line : check["lines"]) {
     const ReportJson lineWarnings = line.value("warnings", ReportJson::array());
     html += std::string(lineWarnings.empty() ? "<tr>" : "<tr class=\"warn\">") +
@@ -181,17 +194,18 @@ std::string LogFilesHtml(const ReportJson& logFiles, size_t* warnings) {
   }
   const ReportJson files = logFiles.value("files", ReportJson::array());
   if (files.empty()) return html + "<p class=\"empty\">no log files</p>";
-  html += "<table><thead><tr><th>File</th><th>Size</th><th>Last written</th><th>Held</th>"
-          "<th>At the next start</th></tr></thead><tbody>";
+  html +=
+      "<table><thead><tr><th>File</th><th>Size</th><th>Last written</th><th>Held</th>"
+      "<th>At the next start</th></tr></thead><tbody>";
   for (const ReportJson& f : files) {
     const std::string holder = String(f, "holder");
     const bool warn = holder != "none";
     if (warn) ++*warnings;
-    const std::string held =
-        holder == "none"      ? "free"
-        : holder == "process" ? "<span class=\"badge\">warning</span>held by a process"
-                              : "<span class=\"badge\">warning</span>cannot be opened: " +
-                                    Html(String(f, "holderError"));
+    const std::string held = holder == "none" ? "free"
+                             : holder == "process"
+                                 ? "<span class=\"badge\">warning</span>held by a process"
+                                 : "<span class=\"badge\">warning</span>cannot be opened: " +
+                                       Html(String(f, "holderError"));
     html += std::string(warn ? "<tr class=\"warn\">" : "<tr>") + "<td class=\"line\">" +
             Html(String(f, "name")) + (f.value("current", false) ? " <em>(current)</em>" : "") +
             "</td><td class=\"num\">" + Html(SizeText(f.value("size", uint64_t{0}))) + "</td><td>" +
@@ -274,14 +288,15 @@ std::string BuildReportHtml(const ReportParts& parts) {
       "<title>znutils support report</title><style>";
   page += kStyle;
   page += "</style></head><body><main>\n<h1>znutils support report</h1><p class=\"sub\">" +
-          Html(parts.headline.generated) + " &middot; " +
-          Html(String(json["system"], "summary")) + "</p>\n<nav>";
+          Html(parts.headline.generated) + " &middot; " + Html(String(json["system"], "summary")) +
+          "</p>\n<nav>";
   for (size_t i = 0; i < ReportSections().size(); ++i) {
     const SectionName& name = ReportSections()[i];
-    page += std::string("<a href=\"#") + name.key + "\"" + (counts[i] != 0 ? " class=\"has-warn\"" : "") +
-            ">" + name.title +
-            (counts[i] != 0 ? "<span class=\"count\">" + std::to_string(counts[i]) + "</span>" : "") +
-            "</a>";
+    page +=
+        std::string("<a href=\"#") + name.key + "\"" +
+        (counts[i] != 0 ? " class=\"has-warn\"" : "") + ">" + name.title +
+        (counts[i] != 0 ? "<span class=\"count\">" + std::to_string(counts[i]) + "</span>" : "") +
+        "</a>";
   }
   page += "</nav>\n";
   for (size_t i = 0; i < ReportSections().size(); ++i) {

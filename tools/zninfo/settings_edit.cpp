@@ -94,7 +94,8 @@ std::string UnreadableReason(const std::string& bytes) {
 std::string UnwritableKeyReason(const std::string& key) {
   if (key.empty()) return "the key is empty";
   if (key.find_first_of("=\r\n", 0) != std::string::npos || key.find('\0') != std::string::npos)
-    return "the key " + Quoted(key) + " holds '=' or a line end, so the library would read another key";
+    return "the key " + Quoted(key) +
+           " holds '=' or a line end, so the library would read another key";
   if (key[0] == '#') return "a line starting with '#' is a comment, not the key " + Quoted(key);
   if (IsBlank(key.front()) || IsBlank(key.back()))
     return "the library trims blanks around a key, so it would not read " + Quoted(key);
@@ -176,8 +177,8 @@ std::string InitialSettingsText(const std::string& lineEnd) {
   for (const char* line : header) text += line + lineEnd;
   for (const KnownKey* known = KnownKeysBegin(); known != KnownKeysEnd(); ++known) {
     text += lineEnd + "# " + known->name + ": " + known->effect + lineEnd;
-    text += std::string("#") + known->name + (known->kind == KeyKind::kVersion ? " = 2" : "") +
-            lineEnd;
+    text +=
+        std::string("#") + known->name + (known->kind == KeyKind::kVersion ? " = 2" : "") + lineEnd;
   }
   return text;
 }

@@ -39,8 +39,10 @@ const char* StatusName(EditStatus status) {
 }
 
 ReportJson OutcomeJson(const SettingsOutcome& o) {
-  return {{"traceLevel", o.traceLevel},   {"console", o.console},
-          {"fps", o.fps},                 {"gpuVersion", o.gpuVersion},
+  return {{"traceLevel", o.traceLevel},
+          {"console", o.console},
+          {"fps", o.fps},
+          {"gpuVersion", o.gpuVersion},
           {"disableFenceSync", o.disableFenceSync}};
 }
 
@@ -175,10 +177,12 @@ LogFacts GatherLogFacts(const SupportPaths& paths, size_t tailLines) {
   std::vector<LogFileInfo> files;
   const bool listed = ListLogFiles(paths.logFolder, &files, &why);
   const std::string currentName = "gpu-" + paths.index + ".txt";
-  facts.files = LogFilesSection(paths.logFolder, listed || !platform::PathExists(paths.logFolder.c_str()),
-                                listed ? std::string() : why, files, currentName);
+  facts.files =
+      LogFilesSection(paths.logFolder, listed || !platform::PathExists(paths.logFolder.c_str()),
+                      listed ? std::string() : why, files, currentName);
   if (!listed && !platform::PathExists(paths.logFolder.c_str()))
-    facts.files.text = "Log folder " + paths.logFolder + "\n  not made yet: the first log line makes it\n";
+    facts.files.text =
+        "Log folder " + paths.logFolder + "\n  not made yet: the first log line makes it\n";
   facts.currentPath = paths.logFolder + platform::kPathSeparator + currentName;
   for (const LogFileInfo& file : files) {
     if (file.name != currentName) continue;

@@ -35,10 +35,10 @@ std::string WindowsCommonName(uint32_t major, uint32_t minor, uint32_t build, bo
 std::string SystemSummary(const SystemFacts& facts) {
   if (facts.family != "Windows")
     return facts.distribution.empty() ? facts.kernel : facts.distribution + ", " + facts.kernel;
-  std::string text = facts.versionKnown ? facts.commonName + " (" + std::to_string(facts.major) +
-                                              "." + std::to_string(facts.minor) + "." +
-                                              std::to_string(facts.build) + ")"
-                                        : std::string("Windows (version unknown)");
+  std::string text = facts.versionKnown
+                         ? facts.commonName + " (" + std::to_string(facts.major) + "." +
+                               std::to_string(facts.minor) + "." + std::to_string(facts.build) + ")"
+                         : std::string("Windows (version unknown)");
   if (!facts.wineVersion.empty()) {
     text += " under Wine " + facts.wineVersion;
     if (!facts.wineHost.empty()) text += " on " + facts.wineHost;

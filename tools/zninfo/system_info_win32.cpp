@@ -10,9 +10,9 @@ namespace {
 template <typename Function>
 Function NtdllFunction(const char* name) {
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll == nullptr ? nullptr
-                          : reinterpret_cast<Function>(
-                                reinterpret_cast<void*>(GetProcAddress(ntdll, name)));
+  return ntdll == nullptr
+             ? nullptr
+             : reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(ntdll, name)));
 }
 
 }  // namespace

@@ -316,9 +316,8 @@ bool WriteAll(FileHandle file, const void* data, size_t size, FileError* error) 
   fake::OpenFile* open = fake::Lookup(file);
   if (open == nullptr || !open->writable) return Fail(error);
   std::string& content = State().files[open->path];
-  const size_t room = State().writeFailsAfter > content.size()
-                          ? State().writeFailsAfter - content.size()
-                          : 0;
+  const size_t room =
+      State().writeFailsAfter > content.size() ? State().writeFailsAfter - content.size() : 0;
   content.append(static_cast<const char*>(data), size < room ? size : room);
   open->position = content.size();
   return size <= room || Fail(error);

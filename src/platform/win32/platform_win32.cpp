@@ -174,9 +174,10 @@ bool FailWith(DWORD code, FileError* error) {
   const DWORD length =
       FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
                      message, sizeof(message) / sizeof(message[0]), nullptr);
-  if (length == 0 || WideCharToMultiByte(CP_UTF8, 0, message, -1, error->text,
-                                         sizeof(error->text), nullptr, nullptr) == 0)
-    snprintf(error->text, sizeof(error->text), "system error %lu", static_cast<unsigned long>(code));
+  if (length == 0 || WideCharToMultiByte(CP_UTF8, 0, message, -1, error->text, sizeof(error->text),
+                                         nullptr, nullptr) == 0)
+    snprintf(error->text, sizeof(error->text), "system error %lu",
+             static_cast<unsigned long>(code));
   // The system's messages end in a line end, which a sentence around it does not want.
   size_t end = strlen(error->text);
   while (end > 0 && (error->text[end - 1] == '\r' || error->text[end - 1] == '\n' ||
