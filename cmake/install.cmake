@@ -3,8 +3,9 @@
 # "cmake --install" lays out what a module of the layer needs in order to
 # build against the library: include/znutils.h, the library (bin/znutils.dll
 # with lib/libznutils.dll.a, or lib/libznutils.so), the zninfo tool in bin/,
-# and lib/cmake/znutils with the package configuration, so that a consumer's
-# find_package(znutils CONFIG REQUIRED) gives it the target znutils::znutils.
+# lib/cmake/znutils with the package configuration, so that a consumer's
+# find_package(znutils CONFIG REQUIRED) gives it the target znutils::znutils,
+# and lib/pkgconfig/znutils.pc for builds that use pkg-config.
 
 include(CMakePackageConfigHelpers)
 
@@ -30,3 +31,6 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/znutilsConfigVers
 install(FILES ${PROJECT_BINARY_DIR}/package/znutilsConfig.cmake
               ${PROJECT_BINARY_DIR}/package/znutilsConfigVersion.cmake
         DESTINATION ${ZN_PACKAGE_DIR})
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/znutils.pc.in ${PROJECT_BINARY_DIR}/package/znutils.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/package/znutils.pc DESTINATION lib/pkgconfig)

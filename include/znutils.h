@@ -24,37 +24,34 @@
 #ifndef ZNUTILS_H
 #define ZNUTILS_H
 
+#if defined(_WIN32)
+// The two Windows records of the interface, from the two headers of
+// <windows.h> that declare them, read with whatever the client has
+// defined (STRICT, _WIN32_WINNT, ...) and defining nothing of our own: a
+// client's own <windows.h>, before or after this header, gives it exactly
+// what it gives without this header. They come before the C headers:
+// mingw-w64's <stdint.h> and its Windows headers spell SIZE_MAX differently
+// and the first one read wins, so it must be the one <windows.h> reads.
+#include <minwindef.h>  // first: it settles STRICT before <winnt.h> is read
+
+#include <minwinbase.h>
+
 #include <stddef.h>
 #include <stdint.h>
 
 #include <list>
 
-#if defined(_WIN32)
-// Only the two records are needed; a client's own later <windows.h> still
-// gets everything, since the macros are taken back.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#define ZNUTILS_DEFINED_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#define ZNUTILS_DEFINED_NOMINMAX
-#endif
-#include <windows.h>
-#ifdef ZNUTILS_DEFINED_LEAN_AND_MEAN
-#undef WIN32_LEAN_AND_MEAN
-#undef ZNUTILS_DEFINED_LEAN_AND_MEAN
-#endif
-#ifdef ZNUTILS_DEFINED_NOMINMAX
-#undef NOMINMAX
-#undef ZNUTILS_DEFINED_NOMINMAX
-#endif
 #if defined(ZNUTILS_BUILDING)
 #define ZN_API __declspec(dllexport)
 #else
 #define ZN_API __declspec(dllimport)
 #endif
 #else
+#include <stddef.h>
+#include <stdint.h>
+
+#include <list>
+
 // The two Windows records that the interface carries, with their Windows field
 // names and their 64-bit Windows layout.
 typedef struct _OSVERSIONINFOEXA {
@@ -174,8 +171,15 @@ ZN_API const ZnConfig* znGetConfig();
 // console flag is set. The log file, "<maker folder>\gpu_bug\gpu-<zn_index>.txt",
 // is opened on the first line that passes the trace level; lines are appended
 // to it. Any thread; lines never mix. Uses no heap memory per call.
+//
+// The message is formatted by the C99 formatter of the library's own runtime,
+// whatever the client's: in the DLL, mingw-w64's (so "%zu", "%hhd" and "%lld"
+// work; "%p", "%e" and "%a" are not written as the Microsoft runtimes write
+// them), on Linux, glibc's. The format is checked against that formatter.
 ZN_API void LogWrite(bool bForce, const char* lpszTag, const char* lpszFormat, ...)
-#if defined(__GNUC__)
+#if defined(__GNUC__) && defined(_WIN32)
+    __attribute__((format(gnu_printf, 3, 4)))
+#elif defined(__GNUC__)
     __attribute__((format(printf, 3, 4)))
 #endif
     ;

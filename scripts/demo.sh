@@ -78,7 +78,7 @@ sandbox=""
 [ "$(id -u)" -eq 0 ] && sandbox="--no-sandbox"
 chromium --headless --disable-gpu --disable-quic --no-first-run \
   --disable-background-networking --disable-component-update --disable-sync \
-  --user-data-dir="$work/chromium" $sandbox --hide-scrollbars --window-size=1000,1500 \
+  --user-data-dir="$work/chromium" $sandbox --hide-scrollbars --window-size=1000,1150 \
   --screenshot="$work/report.png" "file://$PWD/$page" >"$work/chromium.log" 2>&1 ||
   { cat "$work/chromium.log"; echo "chromium could not take the screenshot" >&2; exit 1; }
 cp "$work/report.png" docs/report.png

@@ -10,14 +10,31 @@ packages=(
   wine64
   # fuzzing, static analysis and the benchmark report
   clang libclang-rt-14-dev clang-tidy clang-format cppcheck python3
+  # zninfo: JSON and the command line (header-only, also used by the mingw build)
+  nlohmann-json3-dev libcli11-dev
+  # the package test builds a consumer through pkg-config too
+  pkgconf
   # zninfo gpu and the demonstration: OpenGL through Mesa's software renderer,
   # EGL for the Linux tool, a virtual X display for Wine.
   libgl1 libglx-mesa0 libgl1-mesa-dri libegl1 libegl-mesa0 libegl-dev xvfb
-  # zninfo's JSON (header-only, also for the mingw build)
-  nlohmann-json3-dev
+  # Wine prefixes for users with non-ASCII names: the Unix locales that pick
+  # Wine's code pages (generated below)
+  locales
   # the report's page, rendered by a real browser in its test and for the demo's screenshot
   chromium
 )
+
+# The locales the Wine user-name tests run under; localedef adds each one to
+# the locale archive only when it is missing.
+generate_locales() {
+  local locale
+  for locale in en_US zh_CN; do
+    if ! locale -a 2>/dev/null | grep -qx "$locale.utf8"; then
+      echo "generating locale $locale.UTF-8"
+      $sudo localedef -i "$locale" -c -f UTF-8 -A /usr/share/locale/locale.alias "$locale.UTF-8"
+    fi
+  done
+}
 
 missing=()
 for package in "${packages[@]}"; do
@@ -25,11 +42,15 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
+if [ ${#missing[@]} -eq 0 ]; then
+  generate_locales
+  exit 0
+fi
+
+echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+generate_locales

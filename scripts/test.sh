@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Linux library under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer, a
-# short run of every fuzz target, the static checks, and the Windows DLL
-# under Wine.
+# UndefinedBehaviorSanitizer, the installed release package, the concurrency
+# tests under ThreadSanitizer, a short run of every fuzz target, the static
+# checks, and the Windows DLL under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -16,6 +16,10 @@ run_preset() {
 
 run_preset linux
 ctest --preset linux -j "$jobs"
+
+# The release build, installed and built against by a plain consumer.
+run_preset release
+ctest --preset release -j "$jobs"
 
 scripts/check-static.sh
 

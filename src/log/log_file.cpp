@@ -52,27 +52,24 @@ bool BuildFileName(char (&name)[kPathBufferSize], const char* folder, const char
 }
 
 platform::FileHandle OpenLogFile(const char* name) {
-  platform::FileHandle file = platform::OpenForWriting(name, platform::OpenMode::kOpenAlways);
-  if (file == platform::kInvalidFile) return file;
+  platform::ScopedFile file(platform::OpenForWriting(name, platform::OpenMode::kOpenAlways));
+  if (!file.IsValid()) return platform::kInvalidFile;
 
   // A size that cannot be read keeps the file: its content is worth more
   // than the limit.
   uint64_t size = 0;
-  if (platform::GetFileSize(file, &size) && size > kSizeLimit) {
-    platform::CloseFile(file);
-    file = platform::OpenForWriting(name, platform::OpenMode::kCreateAlways);
-    if (file == platform::kInvalidFile) return file;
+  if (platform::GetFileSize(file.Get(), &size) && size > kSizeLimit) {
+    file.Reset();
+    file.Reset(platform::OpenForWriting(name, platform::OpenMode::kCreateAlways));
+    if (!file.IsValid()) return platform::kInvalidFile;
   }
 
   // Lines follow what an earlier process left. Nobody else can write while
   // the file is open, so the position stays at the end from here on. A file
   // that cannot be positioned would be overwritten from its start, so it is
   // not used.
-  if (!platform::SeekToEnd(file)) {
-    platform::CloseFile(file);
-    return platform::kInvalidFile;
-  }
-  return file;
+  if (!platform::SeekToEnd(file.Get())) return platform::kInvalidFile;
+  return file.Release();
 }
 
 LogSink* MakeSink() {
@@ -100,7 +97,9 @@ LogSink* MakeSink() {
 
 }  // namespace
 
-IndexCheck CheckInstanceIndex(const char* index, [[maybe_unused]] const char* folder) {
+namespace {
+
+IndexCheck CheckCharacters(const char* index) {
   IndexCheck check;
   for (size_t offset = 0; index[offset] != '\0'; ++offset) {
     const unsigned char c = static_cast<unsigned char>(index[offset]);
@@ -114,6 +113,28 @@ IndexCheck CheckInstanceIndex(const char* index, [[maybe_unused]] const char* fo
     check.offset = offset;
     return check;
   }
+  return check;
+}
+
+}  // namespace
+
+IndexCheck CheckInstanceIndex(const char* index, const char* folder) {
+  IndexCheck check = CheckCharacters(index);
+  if (check.refusal != IndexRefusal::kNone) return check;
+
+  // Counted as the system counts them, since the open is what would fail:
+  // a name the file system cannot hold, or a path longer than the system
+  // opens without a long-path prefix, would silence the log altogether.
+  // "gpu-" and ".txt" are ASCII, which every count takes as one unit each.
+  const size_t nameLength = sizeof(kFileNameFormat) - 1 - 2 + platform::NativeLength(index);
+  if (nameLength > platform::kMaxNameLength) {
+    check.refusal = IndexRefusal::kNameTooLong;
+    return check;
+  }
+  const size_t pathLimit = platform::MaxPathLength();
+  if (folder != nullptr && pathLimit != 0 &&
+      platform::NativeLength(folder) + 1 + nameLength > pathLimit)
+    check.refusal = IndexRefusal::kPathTooLong;
   return check;
 }
 
@@ -141,7 +162,7 @@ void DescribeIndexCheck(const IndexCheck& check, char* buffer, size_t size) {
 }
 
 bool IsUsableInstanceIndex(const char* index) {
-  return CheckInstanceIndex(index, "").refusal == IndexRefusal::kNone;
+  return CheckCharacters(index).refusal == IndexRefusal::kNone;
 }
 
 LogSink* GetLogSink() {

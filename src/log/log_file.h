@@ -50,14 +50,18 @@ struct IndexCheck {
 };
 
 // Checks `index` as the instance index of a log file in `folder` (the log
-// folder). The one check that both the library and zninfo use.
+// folder). The one check that both the library and zninfo use. Lengths are
+// counted as the system counts paths (platform::NativeLength): the name
+// "gpu-<index>.txt" may have at most 255 units, and where the system limits
+// whole paths, "<folder>\gpu-<index>.txt" may not exceed that limit (259
+// UTF-16 units on Windows). A null `folder` checks the name alone.
 IndexCheck CheckInstanceIndex(const char* index, const char* folder);
 
 // Completes "the instance index ..." for a refusal: "holds ':', which a file
 // name may not". Always NUL-terminated; empty for kNone.
 void DescribeIndexCheck(const IndexCheck& check, char* buffer, size_t size);
 
-// The characters alone (no folder known).
+// The characters alone (no folder known, no length checked).
 bool IsUsableInstanceIndex(const char* index);
 
 // Unit tests only: closes the file and frees the sink, so that the next call

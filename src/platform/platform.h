@@ -25,6 +25,21 @@ extern const char* const kBackendName;
 extern const char kPathSeparator;
 
 // ---------------------------------------------------------------------------
+// Path texts. Paths inside the library are UTF-8 texts; these say how the
+// system counts them, so that limits can be checked before a call fails.
+
+// The length of `utf8` in the units the system counts a path in: bytes on
+// POSIX, UTF-16 code units on Windows.
+size_t NativeLength(const char* utf8);
+
+// The longest name one folder entry may have, in those units.
+inline constexpr size_t kMaxNameLength = 255;
+
+// The longest whole path that the system opens without a long-path prefix,
+// in those units; 0 when the system sets no such limit.
+size_t MaxPathLength();
+
+// ---------------------------------------------------------------------------
 // Module
 
 // Asks the loader to stop sending thread attach/detach notifications.
@@ -39,8 +54,9 @@ enum class FolderResult {
   kTooLong       // it can, but the path does not fit the buffer
 };
 
-// Writes the per-user application-data folder into `buffer` (`size` bytes).
-// The folder is never created. Unless kOk, the buffer is left as it was.
+// Writes the per-user application-data folder into `buffer` (`size` bytes),
+// as UTF-8 whatever the user's name. The folder is never created. Unless
+// kOk, the buffer is left as it was.
 FolderResult GetAppDataFolder(char* buffer, size_t size);
 
 // True when something exists at `path`, whatever kind of entry it is.
@@ -50,8 +66,8 @@ bool PathExists(const char* path);
 bool MakeDirectory(const char* path);
 
 // Copies the value of environment variable `name` into `buffer` (`size`
-// bytes, NUL-terminated). False when the variable is unset or its value does
-// not fit; the buffer is then left as it was.
+// bytes, NUL-terminated; UTF-8 on Windows). False when the variable is unset
+// or its value does not fit; the buffer is then left as it was.
 bool GetEnvironmentValue(const char* name, char* buffer, size_t size);
 
 // Gives the process a console of its own and points standard output and
@@ -59,7 +75,8 @@ bool GetEnvironmentValue(const char* name, char* buffer, size_t size);
 void OpenConsole();
 
 // ---------------------------------------------------------------------------
-// Files
+// Files. Every path is a UTF-8 text; one that is not valid UTF-8 names no
+// file on Windows.
 
 using FileHandle = intptr_t;
 inline constexpr FileHandle kInvalidFile = -1;
@@ -91,6 +108,37 @@ bool WriteFile(FileHandle file, const void* data, uint32_t size);
 
 void CloseFile(FileHandle file);
 
+// Owns an open file and closes it when it goes, so that neither an early
+// return nor an exception (an allocation that fails while the file is read)
+// can leave the file open, and held with its share mode, for the rest of the
+// process.
+class ScopedFile {
+ public:
+  explicit ScopedFile(FileHandle file = kInvalidFile) : file_(file) {}
+  ~ScopedFile() { Reset(); }
+  ScopedFile(const ScopedFile&) = delete;
+  ScopedFile& operator=(const ScopedFile&) = delete;
+
+  bool IsValid() const { return file_ != kInvalidFile; }
+  FileHandle Get() const { return file_; }
+
+  // Hands the file to the caller, who closes it from then on.
+  FileHandle Release() {
+    const FileHandle file = file_;
+    file_ = kInvalidFile;
+    return file;
+  }
+
+  // Closes the file held so far and takes `file` instead.
+  void Reset(FileHandle file = kInvalidFile) {
+    if (file_ != kInvalidFile) CloseFile(file_);
+    file_ = file;
+  }
+
+ private:
+  FileHandle file_;
+};
+
 // ---------------------------------------------------------------------------
 // Locks
 
@@ -107,6 +155,29 @@ void LeaveLock(Lock* lock);
 // The critical section inside ZnGlobal, which other modules enter.
 void InitSharedLock(CRITICAL_SECTION* lock);
 void DeleteSharedLock(CRITICAL_SECTION* lock);
+
+// ---------------------------------------------------------------------------
+// One-time work
+
+// A flag for work that exactly one thread does, once. All zero bytes is the
+// state "not run", so a flag in static storage needs no initialiser and works
+// before any constructor has run. Opaque storage, large enough for every
+// backend's native one-time primitive.
+struct OnceFlag {
+  alignas(8) unsigned char storage[8];
+};
+
+using OnceWork = void (*)(void* context);
+
+// Runs `work(context)` on the first call for `flag` and returns once it has
+// run, on every thread: a caller that comes while another runs the work
+// sleeps in the system until it is done, rather than spin, so a busy thread
+// of higher priority cannot starve the one doing the work. What the work
+// stored is visible to every caller that returns. The work must not throw.
+void CallOnce(OnceFlag* flag, OnceWork work, void* context);
+
+// Back to "not run" (tests only; no thread may be inside CallOnce).
+void ResetOnceFlag(OnceFlag* flag);
 
 // ---------------------------------------------------------------------------
 // System queries

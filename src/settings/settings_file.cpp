@@ -70,17 +70,18 @@ SettingsMap ReadSettingsFile() {
   char path[frame::kPathBufferSize];
   if (!GetSettingsFilePath(path)) return map;
 
-  const platform::FileHandle file = platform::OpenForReading(path);
-  if (file == platform::kInvalidFile) return map;
+  // Closed on every way out, the exception of a failed allocation included:
+  // a file left open would keep editors from saving it while the host runs.
+  const platform::ScopedFile file(platform::OpenForReading(path));
+  if (!file.IsValid()) return map;
 
   uint64_t size = 0;
-  if (platform::GetFileSize(file, &size) && size <= kMaxSettingsFileSize) {
+  if (platform::GetFileSize(file.Get(), &size) && size <= kMaxSettingsFileSize) {
     // One byte more than the file, zero-filled: the text always ends in NUL.
     std::unique_ptr<char[]> text(new char[size + 1]());
-    if (platform::ReadFile(file, text.get(), static_cast<uint32_t>(size)))
+    if (platform::ReadFile(file.Get(), text.get(), static_cast<uint32_t>(size)))
       ParseSettings(text.get(), &map);
   }
-  platform::CloseFile(file);
   return map;
 }
 

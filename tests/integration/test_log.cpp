@@ -87,6 +87,39 @@ INSTANTIATE_TEST_SUITE_P(Values, LogFileIndex,
                            return info.param.name;
                          });
 
+// Near the limits of a name (255) and, on Windows, of a whole path (259):
+// an index that would make the open fail counts as unset, so the lines still
+// reach "gpu-.txt".
+TEST(LogFile, LongIndexNamesTheFileUpToTheSystemsLimitsAndCountsAsUnsetBeyond) {
+  struct LengthCase {
+    const char* name;
+    size_t length;
+    bool named;
+  };
+  const size_t longestForTheName = 255 - 8;
+#ifdef _WIN32
+  const size_t longestForThePath = 259 - TestHome().logFolder().wstring().size() - 9;
+  const LengthCase cases[] = {{"LongestForThePath", longestForThePath, true},
+                              {"OnePastThePath", longestForThePath + 1, false},
+                              {"OnePastTheName", longestForTheName + 1, false},
+                              {"SixHundred", 600, false}};
+#else
+  const LengthCase cases[] = {{"LongestForTheName", longestForTheName, true},
+                              {"OnePastTheName", longestForTheName + 1, false},
+                              {"SixHundred", 600, false}};
+#endif
+  for (const LengthCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHome home;
+    home.WriteSettings("");
+    const std::string index(c.length, 'i');
+    ASSERT_EQ(LogOnce(home, "0", "0", "1", "GL", "abc", index).exitCode, 0);
+    const std::string fileName = c.named ? "gpu-" + index + ".txt" : "gpu-.txt";
+    EXPECT_EQ(Entries(home.logFolder()), std::set<std::string>{fileName});
+    EXPECT_EQ(ReadFileBytes(home.logFolder() / fileName), "GL  abc\r\n");
+  }
+}
+
 // The probe logs (forced, console set), the maker folder appears, it logs
 // again: nothing is shown or made either time.
 TEST(LogFile, MissingMakerFolderSilencesTheLogForGood) {

@@ -1,15 +1,18 @@
 # consumer_test.cmake - installs the build and builds and runs a consumer against the installed package.
 #
 # Run as "cmake -P" by CTest with:
-#   BUILD_DIR   the library's build tree, already built
+#   BUILD_DIR   the library's build tree, already built (release, or the DLL)
 #   WORK_DIR    a folder of this test's own (emptied first)
 #   SOURCE_DIR  tests/package
-#   GENERATOR, TOOLCHAIN (may be empty), CXX_FLAGS (the build's sanitizers),
-#   EMULATOR (wine-run for the DLL, else empty), VERSION (the project's)
+#   GENERATOR, TOOLCHAIN (may be empty), EMULATOR (wine-run for the DLL, else
+#   empty), WINEPREFIX (its prefix), VERSION (the project's)
+#
+# The consumer is built as a module's developer builds it: no flags but the
+# package's, once through find_package and, on Linux, once through
+# pkg-config. Each build runs and must write its log line.
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(prefix "${WORK_DIR}/install")
-set(ENV{XDG_CONFIG_HOME} "${WORK_DIR}/home")  # no settings file of the developer's
 
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output
@@ -27,6 +30,37 @@ function(expect output text)
   endif()
 endfunction()
 
+# A maker folder of the test's own, with logging on.
+if(EMULATOR)
+  file(GLOB appdata "${WINEPREFIX}/drive_c/users/*/AppData/Roaming")
+  list(GET appdata 0 appdata)
+else()
+  set(appdata "${WORK_DIR}/home")
+  set(ENV{XDG_CONFIG_HOME} "${appdata}")
+endif()
+set(maker "${appdata}/Tessarin2")
+file(REMOVE_RECURSE "${maker}")
+file(WRITE "${maker}/debug.txt" "gpu.info\n")
+set(ENV{zn_index} package)
+set(log "${maker}/gpu_bug/gpu-package.txt")
+
+# Runs a consumer and checks what it printed and logged.
+function(run_consumer what program)
+  file(REMOVE "${log}")
+  run("${what}" ${EMULATOR} "${program}")
+  expect("${output}" "cardType=3\n")
+  expect("${output}" "glVersion=4.6\n")
+  expect("${output}" "field32a=60\n")
+  expect("${output}" "scratch=1920000\n")
+  if(EMULATOR)
+    expect("${output}" "dllFileVersion=${VERSION}.0\n")
+  endif()
+  # Compared as hex: file(READ) as text drops the CR of the line end.
+  file(READ "${log}" logged HEX)
+  string(HEX "consumer  logged by the consumer 42\r\n" line)
+  expect("${logged}" "${line}")
+endfunction()
+
 run("cmake --install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
 
 if(EMULATOR)
@@ -35,15 +69,15 @@ else()
   set(installed lib/libznutils.so bin/zninfo)
 endif()
 foreach(file include/znutils.h lib/cmake/znutils/znutilsConfig.cmake
-             lib/cmake/znutils/znutilsConfigVersion.cmake ${installed})
+             lib/cmake/znutils/znutilsConfigVersion.cmake lib/pkgconfig/znutils.pc ${installed})
   if(NOT EXISTS "${prefix}/${file}")
     message(FATAL_ERROR "the install tree lacks ${file}")
   endif()
 endforeach()
 
+# --- find_package -----------------------------------------------------------
 set(configure "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/consumer" -B "${WORK_DIR}/build"
-    -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_PREFIX_PATH=${prefix}"
-    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}")
+    -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_PREFIX_PATH=${prefix}")
 if(TOOLCHAIN)
   # The toolchain confines find_package to the mingw root, so the package is
   # named by its folder; and the consumer, like the DLL, needs no runtime DLLs.
@@ -53,14 +87,18 @@ if(TOOLCHAIN)
 endif()
 run("configuring the consumer" ${configure})
 run("building the consumer" "${CMAKE_COMMAND}" --build "${WORK_DIR}/build")
+run_consumer("the consumer" "${WORK_DIR}/build/consumer${SUFFIX}")
 
-run("the consumer" ${EMULATOR} "${WORK_DIR}/build/consumer${SUFFIX}")
-expect("${output}" "cardType=3\n")
-expect("${output}" "glVersion=4.6\n")
-expect("${output}" "field32a=60\n")
-expect("${output}" "scratch=1920000\n")
-if(EMULATOR)
-  expect("${output}" "dllFileVersion=${VERSION}.0\n")
+# --- pkg-config ---------------------------------------------------------------
+if(NOT EMULATOR)
+  set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig")
+  run("pkg-config" pkg-config --cflags --libs znutils)
+  separate_arguments(flags UNIX_COMMAND "${output}")
+  run("building the pkg-config consumer" c++ -std=c++17 "${SOURCE_DIR}/consumer/main.cpp"
+      ${flags} -o "${WORK_DIR}/consumer-pkg-config")
+  set(ENV{LD_LIBRARY_PATH} "${prefix}/lib")
+  run_consumer("the pkg-config consumer" "${WORK_DIR}/consumer-pkg-config")
+  unset(ENV{LD_LIBRARY_PATH})
 endif()
 
 # The installed tool runs from the install tree, with the installed library.
@@ -72,6 +110,7 @@ if(EMULATOR)
   expect("${output}" "install\\bin\\znutils.dll")
 else()
   run("the installed zninfo" "${prefix}/bin/zninfo" --json)
-  expect("${output}" "\"library\": \"${prefix}/")
+  expect("${output}" "\"library\": \"${prefix}/lib/libznutils.so.1\"")
 endif()
+file(REMOVE_RECURSE "${maker}")
 message(STATUS "consumer built and run against ${prefix}")

@@ -3,17 +3,18 @@
 # Chromium loads the page and the test reads the rendered DOM for every
 # section, the links to them, the warnings, and text that must stay text.
 #
-#   report_page_test.sh sample PROGRAM WORK_DIR
-#       PROGRAM PAGE writes the sample report's page
-#   report_page_test.sh zninfo "COMMAND..." WORK_DIR
-#       COMMAND --html PAGE is zninfo's report (run under Wine or natively);
-#       the settings file it reads holds a mistyped key
+#   report_page_test.sh sample WORK_DIR PROGRAM
+#       "PROGRAM PAGE" writes the sample report's page
+#   report_page_test.sh native WORK_DIR ZNINFO
+#   report_page_test.sh wine WORK_DIR ZNINFO.EXE WINE_RUN WINEPREFIX
+#       "zninfo report --html PAGE", with a settings file that holds a
+#       mistyped key
 #
 # Exits 77 (skipped) when Chromium is not installed.
 set -eu
 mode=$1
-generator=$2
-work=$3
+work=$2
+program=$3
 
 browser=$(command -v chromium || command -v chromium-browser || true)
 [ -n "$browser" ] || { echo "chromium is not installed: skipped"; exit 77; }
@@ -21,9 +22,35 @@ browser=$(command -v chromium || command -v chromium-browser || true)
 rm -rf "$work"
 mkdir -p "$work"
 page="$work/report.html"
+settings='# support case 4711\r\ngpu.trace_al\r\ngpu.info\r\n'
+# What an earlier process of the application logged.
+earlier_log='unknown  window raw opengl version 4.6\r\nrender  frame <1> & "done"\r\n'
 case "$mode" in
-  sample) "$generator" "$page" ;;
-  zninfo) $generator --html "$page" >"$work/zninfo.out" 2>&1 || true ;;
+  sample)
+    "$program" "$page"
+    ;;
+  native)
+    export XDG_CONFIG_HOME="$work/home"
+    mkdir -p "$work/home/Tessarin2"
+    printf "$settings" >"$work/home/Tessarin2/debug.txt"
+    mkdir -p "$work/home/Tessarin2/gpu_bug"
+    printf "$earlier_log" >"$work/home/Tessarin2/gpu_bug/gpu-page.txt"
+    env -u DISPLAY zn_index=page "$program" report --html "$page" >"$work/zninfo.out" 2>&1 || true
+    ;;
+  wine)
+    wine_run=$4 prefix=$5
+    "$wine_run" cmd /c exit >/dev/null 2>&1
+    appdata=$(ls -d "$prefix"/drive_c/users/*/AppData/Roaming | head -n1)
+    rm -rf "$appdata/Tessarin2"
+    mkdir -p "$appdata/Tessarin2"
+    printf "$settings" >"$appdata/Tessarin2/debug.txt"
+    mkdir -p "$appdata/Tessarin2/gpu_bug"
+    printf "$earlier_log" >"$appdata/Tessarin2/gpu_bug/gpu-page.txt"
+    trap 'rm -rf "$appdata/Tessarin2"' EXIT
+    # No display: the GPU section says why there is no context.
+    env -u DISPLAY zn_index=page "$wine_run" "$program" report --html "$page" \
+      >"$work/zninfo.out" 2>&1 || true
+    ;;
   *) echo "unknown mode $mode" >&2; exit 2 ;;
 esac
 [ -s "$page" ] || { cat "$work/zninfo.out" 2>/dev/null; echo "no page written" >&2; exit 1; }
@@ -69,9 +96,12 @@ case "$mode" in
     expect "a log line's tag set apart" '<span class="tag">unknown</span>window raw opengl version'
     expect "a byte that is not UTF-8, shown" '\xFF\xFE ok'
     ;;
-  zninfo)
+  native | wine)
     expect "the mistyped key's warning" 'did you mean "gpu.trace_all"?'
     expect "the warning count in the headline" "Settings file read, 1 warning"
+    expect "logging on, in the headline" "Logging is on (TRACE_INFO)"
+    expect "the log file in the list" "gpu-page.txt"
+    expect "a line of the log, its tag set apart" '<span class="tag">render</span>frame &lt;1&gt; &amp; "done"'
     ;;
 esac
 

@@ -1,4 +1,4 @@
-// report_sample.h - a report to test the page with, for the unit tests and
+// report_sample.h - reports to test the report with, for the unit tests and
 // for the page's test in a real browser.
 
 #ifndef ZNUTILS_TESTS_TOOLS_REPORT_SAMPLE_H
@@ -8,8 +8,9 @@
 
 namespace zn::zninfo {
 
-// Logging on to a file, settings read cleanly, the log file free.
-HeadlineFacts HealthyHeadline();
+// A status as "zninfo" gives it: logging on to a file, the settings file
+// read cleanly, the log file there and free.
+Json HealthyStatus();
 
 // A held log file, a mistyped key, no GPU, and log lines holding markup,
 // quotes and bytes that are not UTF-8.

@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
   }
   FILE* page = fopen(argv[1], "wb");
   if (page == nullptr) return 1;
-  const std::string html = zn::zninfo::BuildReportHtml(zn::zninfo::SampleReport());
+  const std::string html =
+      zn::zninfo::ReportHtml(zn::zninfo::BuildReportJson(zn::zninfo::SampleReport()));
   const bool written = fwrite(html.data(), 1, html.size(), page) == html.size();
   return fclose(page) == 0 && written ? 0 : 1;
 }

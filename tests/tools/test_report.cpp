@@ -7,64 +7,75 @@
 #include <vector>
 
 #include "report_sample.h"
+#include "zninfo/json_text.h"
 #include "zninfo/report.h"
 #include "zninfo/system_info.h"
 
 namespace zn::zninfo {
 namespace {
 
-std::vector<bool> Marks(const HeadlineFacts& f) {
+std::vector<bool> Marks(const Json& status) {
   std::vector<bool> marks;
-  for (const HeadlineLine& line : HeadlineLines(f)) marks.push_back(line.warning);
+  const Json headline = HeadlineJson(status, "");
+  for (const Json& line : headline["lines"]) marks.push_back(line["warning"]);
   return marks;
 }
 
+std::string LineText(const Json& status, size_t line) {
+  return HeadlineJson(status, "")["lines"][line]["text"];
+}
+
 TEST(Headline, SaysWhereTheLogGoesAndMarksWhatNeedsAttention) {
-  HeadlineFacts f = HealthyHeadline();
-  const std::vector<HeadlineLine> lines = HeadlineLines(f);
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0].text, "Logging is on (TRACE_ALL): lines go to " + f.logFile);
-  EXPECT_EQ(lines[1].text, "Settings file read, no warnings");
-  EXPECT_EQ(lines[2].text, "No other process holds the log file");
-  EXPECT_EQ(Marks(f), (std::vector<bool>{false, false, false}));
+  Json s = HealthyStatus();
+  const std::string logFile = s["log"]["file"]["path"];
+  EXPECT_EQ(LineText(s, 0), "Logging is on (TRACE_ALL): lines go to " + logFile);
+  EXPECT_EQ(LineText(s, 1), "Settings file read, no warnings");
+  EXPECT_EQ(LineText(s, 2), "No other process holds the log file");
+  EXPECT_EQ(Marks(s), (std::vector<bool>{false, false, false}));
 
-  f.traceLevel = 0;
-  EXPECT_EQ(Marks(f)[0], true);
-  f.traceLevel = 2;
-  f.console = true;
-  EXPECT_NE(HeadlineLines(f)[0].text.find("console window"), std::string::npos);
-  EXPECT_EQ(Marks(f)[0], true);
+  s["config"]["traceLevel"] = 0;
+  EXPECT_EQ(Marks(s)[0], true);
+  s["config"]["traceLevel"] = 2;
+  s["config"]["console"] = true;
+  EXPECT_NE(LineText(s, 0).find("console window"), std::string::npos);
+  EXPECT_EQ(Marks(s)[0], true);
 
-  f = HealthyHeadline();
-  f.settingsWarnings = 2;
-  EXPECT_EQ(HeadlineLines(f)[1].text, "Settings file read, 2 warnings (see the settings check)");
-  EXPECT_EQ(Marks(f)[1], true);
-  f.settingsState = "not read: it is saved as UTF-16";
-  EXPECT_EQ(HeadlineLines(f)[1].text, "Settings file present but not read: it is saved as UTF-16");
+  s = HealthyStatus();
+  s["settingsFile"]["warningCount"] = 2;
+  EXPECT_EQ(LineText(s, 1), "Settings file read, 2 warnings (see the settings check)");
+  EXPECT_EQ(Marks(s)[1], true);
+  s["settingsFile"]["state"] = "not-read";
+  s["settingsFile"]["why"] = "it is saved as UTF-16";
+  EXPECT_EQ(LineText(s, 1),
+            "Settings file found, but the library reads nothing from it: it is saved as UTF-16");
+  s["settingsFile"]["state"] = "absent";
+  EXPECT_EQ(LineText(s, 1), "No settings file: every setting is off");
 
-  f = HealthyHeadline();
-  f.logFileHolder = Holder::kProcess;
-  EXPECT_NE(HeadlineLines(f)[2].text.find("held by another process"), std::string::npos);
-  EXPECT_EQ(Marks(f)[2], true);
-  f.indexRefusal = "holds ':', which a file name may not";
-  EXPECT_EQ(HeadlineLines(f).size(), 4u);
-  EXPECT_EQ(Marks(f), (std::vector<bool>{false, false, true, true}));
+  s = HealthyStatus();
+  s["log"]["file"]["heldByAnotherProcess"] = true;
+  EXPECT_NE(LineText(s, 2).find("held by another process"), std::string::npos);
+  EXPECT_EQ(Marks(s)[2], true);
+  s["log"]["index"]["refusal"] = "holds ':' at offset 1, which a file name may not";
+  EXPECT_EQ(Marks(s), (std::vector<bool>{false, false, true, true}));
+  EXPECT_NE(LineText(s, 2).find("zn_index is refused"), std::string::npos);
+  s["log"]["file"]["exists"] = false;
+  EXPECT_EQ(LineText(s, 3), "No log file yet");
 }
 
 TEST(ReportJson, HoldsTheEightSectionsInOrderAndAlwaysDumps) {
-  const ReportJson json = BuildReportJson(SampleReport());
+  const Json json = BuildReportJson(SampleReport());
   std::vector<std::string> keys;
   for (const auto& item : json.items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"headline", "status", "check", "gpu", "system",
                                             "logFiles", "logTail", "notices"}));
-  const std::string dumped = json.dump();  // throws on bytes that are not UTF-8
-  EXPECT_NE(dumped.find("\\\\xFF\\\\xFE ok \xC3\xA9"), std::string::npos);
-  EXPECT_EQ(json["headline"]["logFileHolder"], "process");
+  const Json parsed = Json::parse(DumpJson(json));  // bytes that are not UTF-8, escaped
+  EXPECT_EQ(RecoverBytes(parsed["logTail"]["lines"][2]), "bytes  \xFF\xFE ok \xC3\xA9");
+  EXPECT_EQ(json["headline"]["logFileHeld"], true);
   EXPECT_EQ(json["notices"][0], "force gpu verison=2!");
 }
 
 TEST(ReportHtml, EscapesEverythingAndNeedsNothingFromElsewhere) {
-  const std::string page = BuildReportHtml(SampleReport());
+  const std::string page = ReportHtml(BuildReportJson(SampleReport()));
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;quotes&quot;"),
             std::string::npos);
@@ -82,33 +93,12 @@ TEST(ReportHtml, EscapesEverythingAndNeedsNothingFromElsewhere) {
   }
   EXPECT_NE(page.find("<span class=\"tag\">unknown</span>window raw opengl version 4.6"),
             std::string::npos);
-  EXPECT_NE(page.find("<section id=\"headline\" data-warnings=\"1\""), std::string::npos);
+  EXPECT_NE(page.find("<section id=\"headline\" data-warnings=\"2\""), std::string::npos);
   EXPECT_NE(page.find("<section id=\"check\" data-warnings=\"1\""), std::string::npos);
   EXPECT_NE(page.find("<section id=\"gpu\" data-warnings=\"1\""), std::string::npos);
   EXPECT_NE(page.find("<section id=\"logFiles\" data-warnings=\"1\""), std::string::npos);
-  EXPECT_NE(page.find("<section id=\"status\" data-warnings=\"0\""), std::string::npos);
-}
-
-TEST(ReportText, HasTheHeadlineFirstAndEverySection) {
-  const std::string text = BuildReportText(SampleReport());
-  EXPECT_EQ(text.find("znutils support report"), 0u);
-  EXPECT_NE(text.find("  ! The log file is held by another process"), std::string::npos);
-  size_t at = 0;
-  for (size_t i = 1; i < ReportSections().size(); ++i) {
-    const size_t title = text.find(std::string("== ") + ReportSections()[i].title + " ==");
-    ASSERT_NE(title, std::string::npos) << ReportSections()[i].title;
-    EXPECT_GT(title, at);
-    at = title;
-  }
-}
-
-TEST(JsonSafeText, KeepsUtf8AndEscapesEveryOtherByte) {
-  EXPECT_EQ(JsonSafeText("plain \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"),
-            "plain \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");
-  EXPECT_EQ(JsonSafeText("\xFF"), "\\xFF");
-  EXPECT_EQ(JsonSafeText("\xC3"), "\\xC3");                    // cut sequence
-  EXPECT_EQ(JsonSafeText("\xC0\xAF"), "\\xC0\\xAF");           // overlong '/'
-  EXPECT_EQ(JsonSafeText("\xED\xA0\x80"), "\\xED\\xA0\\x80");  // surrogate
+  EXPECT_NE(page.find("<section id=\"status\" data-warnings=\"2\""), std::string::npos);
+  EXPECT_NE(page.find("<section id=\"system\" data-warnings=\"0\""), std::string::npos);
 }
 
 struct ReleaseCase {

@@ -188,9 +188,9 @@ TEST(SupportLog, ListsEveryLogFileAndTheOneAProcessHolds) {
   const Json files = JsonOf(list)["files"];
   ASSERT_EQ(files.size(), 3u) << list.output;
   EXPECT_EQ(files[0]["name"], "gpu-.txt");
-  EXPECT_EQ(files[0]["holder"], "none");
+  EXPECT_EQ(files[0]["access"], "free");
   EXPECT_EQ(files[1]["name"], "gpu-7.txt");
-  EXPECT_EQ(files[1]["holder"], "process");
+  EXPECT_EQ(files[1]["access"], "held");
   EXPECT_EQ(files[1]["current"], true);
   EXPECT_EQ(files[2]["emptiedAtNextStart"], true);
   EXPECT_EQ(files[2]["size"], 1048577);
@@ -204,6 +204,48 @@ TEST(SupportLog, ListsEveryLogFileAndTheOneAProcessHolds) {
   const ZninfoResult refused = Zninfo(home, {"--json", "log", "show", "../x"});
   EXPECT_EQ(refused.exitCode, 2);
   EXPECT_NE(refused.output.find("refuses the instance index"), std::string::npos) << refused.output;
+}
+
+TEST(SupportReport, HoldsItsEightSectionsAsJsonAndAsText) {
+  TestHome home;
+  home.WriteSettings("gpu.trace_al\r\ngpu.info\r\ngpu.version = 2\r\n");
+  std::filesystem::create_directories(home.logFolder());
+  WriteFileBytes(home.logFolder() / "gpu-r.txt", "unknown  earlier line\r\n");
+  // No display: the GPU section says why there is no context instead.
+  const Environment environment = {{"zn_index", "r"}, {"DISPLAY", ""}};
+
+  const ZninfoResult json = Zninfo(home, {"--json", "report"}, environment);
+  ASSERT_EQ(json.exitCode, 0) << json.output;
+  const auto report = nlohmann::ordered_json::parse(json.output, nullptr, false);
+  ASSERT_TRUE(report.is_object()) << "the library's notice leaked into the JSON: " << json.output;
+  std::vector<std::string> keys;
+  for (const auto& item : report.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"headline", "status", "check", "gpu", "system",
+                                            "logFiles", "logTail", "notices"}));
+  EXPECT_EQ(report["headline"]["logging"], true);
+  EXPECT_EQ(report["headline"]["settingsFile"]["warningCount"], 1);
+  EXPECT_EQ(report["check"]["lines"].size(), 3u);
+  EXPECT_EQ(report["logFiles"]["files"][0]["name"], "gpu-r.txt");
+  // Natively the GPU section makes a context, and the library in zninfo's
+  // own process then holds the file: that is not another process.
+  EXPECT_EQ(report["logFiles"]["files"][0]["access"], "free");
+  EXPECT_EQ(report["headline"]["logFileHeld"], false);
+  EXPECT_EQ(report["logTail"]["lines"][0], "unknown  earlier line");
+  EXPECT_EQ(report["notices"][0], "force gpu verison=2!");
+  EXPECT_FALSE(report["system"]["summary"].get<std::string>().empty());
+
+  const ZninfoResult text = Zninfo(home, {"report"}, environment);
+  ASSERT_EQ(text.exitCode, 0) << text.output;
+  size_t at = 0;
+  for (const char* part :
+       {"znutils support report", "  ! Settings file read, 1 warning",
+        "== Status ==", "== Settings check ==", "did you mean \"gpu.trace_all\"?", "== GPU ==",
+        "== System ==", "== Log files ==", "== End of the log ==", "  unknown  earlier line",
+        "== Library notices ==", "  force gpu verison=2!"}) {
+    const size_t found = text.output.find(part, at);
+    ASSERT_NE(found, std::string::npos) << "no \"" << part << "\" in order in:\n" << text.output;
+    at = found;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // concurrency_guest.cpp - capture-2D checks from many threads at once: the
 // one cached entry is never read half old and half new, so no thread is ever
-// handed the answer worked out for another thread's context.
+// handed the answer worked out for another context.
 
 #include <gtest/gtest.h>
 #include <string.h>
@@ -15,9 +15,15 @@
 namespace zn::guest {
 namespace {
 
-// Each thread is its own guest: half of them the capture-2D application.
+// Each pair of threads is one guest with one context: half of the pairs the
+// capture-2D application. The name is fetched while the entry is being
+// filled, so a yield here holds the entry half filled for a while, which the
+// other thread of the pair must never take for an answer.
 thread_local const char* t_guestName = "";
-const char* ThreadGuestName() { return t_guestName; }
+const char* ThreadGuestName() {
+  std::this_thread::yield();
+  return t_guestName;
+}
 
 TEST(Capture2DContention, EveryContextGetsItsOwnAnswer) {
   ResetForTesting();
@@ -28,18 +34,19 @@ TEST(Capture2DContention, EveryContextGetsItsOwnAnswer) {
   constexpr int kRounds = 20000;
   std::atomic<int> wrong{0};
   std::atomic<bool> start{false};
-  int contexts[kThreads] = {};
+  int contexts[kThreads / 2] = {};
 
   std::vector<std::thread> threads;
   threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      const bool capture = t % 2 == 0;
+      const int guest = t / 2;
+      const bool capture = guest % 2 == 0;
       t_guestName = capture ? "com.example.capture" : "com.example.other";
       while (!start.load()) std::this_thread::yield();
       for (int round = 0; round < kRounds; ++round) {
         // Now and then a null context, which empties the key.
-        void* context = round % 97 == 0 ? nullptr : &contexts[t];
+        void* context = round % 97 == 0 ? nullptr : &contexts[guest];
         if (znIsInCapture2DAppContext(context) != capture) wrong.fetch_add(1);
       }
     });

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -19,8 +20,16 @@
 
 namespace {
 
+// The first caller sleeps between the version query and its correction, so
+// that every other caller comes while the record still says 6.2.
+void SleepInTheKernelQuery(zn::fake::HookedCall call) {
+  if (call == zn::fake::HookedCall::kQueryKernelVersion)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
 TEST(HostInfoContention, RacingFirstCallsAllSeeTheCorrectedVersion) {
   zn::fake::ScopedFakePlatform platform;
+  const zn::fake::ScopedCallHook hook(SleepInTheKernelQuery);
   platform.state().version.dwMajorVersion = 6;
   platform.state().version.dwMinorVersion = 2;
   platform.state().version.dwBuildNumber = 9200;
@@ -59,16 +68,20 @@ TEST(HostInfoContention, OpenGLVersionIsReadAsOnePair) {
 
   std::atomic<bool> done{false};
   std::atomic<int> mixed{0};
+  std::atomic<int> reads{0};
   std::thread reader([&] {
     while (!done.load()) {
       int32_t major = 0, minor = 0;
       znGetDesktopGLVersion(&major, &minor);
       if (!((major == 4 && minor == 6) || (major == 3 && minor == 3))) ++mixed;
+      ++reads;
     }
   });
   // Only the numbers are read here; the text buffers belong to the one
-  // writer until it is done.
-  for (int i = 0; i < 20000; ++i) znSetRawGraphicsCardInfo(nullptr, nullptr, i % 2 ? "4.6" : "3.3");
+  // writer until it is done. The setter goes on until the reader, which may
+  // be slow to start, has read often enough to meet it.
+  for (int i = 0; i < 20000 || reads.load() < 20000; ++i)
+    znSetRawGraphicsCardInfo(nullptr, nullptr, i % 2 ? "4.6" : "3.3");
   done = true;
   reader.join();
   EXPECT_EQ(mixed.load(), 0);

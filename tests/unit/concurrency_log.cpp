@@ -1,12 +1,15 @@
 // concurrency_log.cpp - many threads making their first LogWrite call at the
 // same moment and then logging thousands of lines each: one sink, one open,
-// and every line in the file exactly once, whole and unmixed.
+// and every line in the file exactly once, whole and unmixed; and with the
+// console flag set, the echoes and the file in the same order.
 
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +87,99 @@ TEST_F(LogRaceTest, FirstCallsRaceAndEveryLineArrivesWhole) {
     start = end + 2;
   }
   EXPECT_EQ(lines, kThreads * kLinesPerThread);
+}
+
+// Standard output of the process while it lives, read back by Finish(). The
+// log echoes to the real standard output, so file descriptor 1 itself is
+// swapped for a temporary file.
+class StdoutCapture {
+ public:
+  StdoutCapture() {
+    fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    file_ = tmpfile();
+    if (saved_ >= 0 && file_ != nullptr) dup2(fileno(file_), STDOUT_FILENO);
+  }
+  ~StdoutCapture() { Finish(); }
+  StdoutCapture(const StdoutCapture&) = delete;
+  StdoutCapture& operator=(const StdoutCapture&) = delete;
+
+  std::string Finish() {
+    std::string captured;
+    if (saved_ < 0 || file_ == nullptr) return captured;
+    fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+    saved_ = -1;
+    rewind(file_);
+    char buffer[65536];
+    size_t count = 0;
+    while ((count = fread(buffer, 1, sizeof(buffer), file_)) > 0) captured.append(buffer, count);
+    fclose(file_);
+    file_ = nullptr;
+    return captured;
+  }
+
+ private:
+  int saved_ = -1;
+  FILE* file_ = nullptr;
+};
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find("\r\n", start);
+    end = end == std::string::npos ? text.size() : end + 2;
+    lines.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return lines;
+}
+
+// Every writer pauses between its echo and its write of the line, which is
+// where another writer gets in when nothing holds the two together: a yield
+// each time, and now and then a sleep, which hands the processor over even
+// when there is only one.
+void PauseBeforeTheWrite(fake::HookedCall call) {
+  if (call != fake::HookedCall::kWriteFile) return;
+  thread_local int writes = 0;
+  if (++writes % 16 == 0)
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  else
+    std::this_thread::yield();
+}
+
+// The one order that only the sink's lock keeps: with the console flag set, a
+// forced line is echoed to standard output and written to the file, and the
+// two hold the same lines in the same order.
+TEST_F(LogRaceTest, ForcedLinesReachConsoleAndFileInTheSameOrder) {
+  constexpr int kEchoThreads = 8;
+  constexpr int kEchoLines = 1000;
+  ZnConfig config;
+  memset(&config, 0, sizeof(config));
+  config.console = 1;
+  settings::ReplaceConfig(config);
+  const fake::ScopedCallHook hook(PauseBeforeTheWrite);
+
+  StdoutCapture capture;
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kEchoThreads; ++t) {
+    threads.emplace_back([t, &go] {
+      while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+      for (int sequence = 0; sequence < kEchoLines; ++sequence)
+        LogWrite(true, "echo", "%d %d", t, sequence);
+    });
+  }
+  go.store(true, std::memory_order_release);
+  for (std::thread& thread : threads) thread.join();
+  const std::vector<std::string> echoed = SplitLines(capture.Finish());
+  const std::vector<std::string> filed = SplitLines(platform_.state().files[kLogFile]);
+
+  ASSERT_EQ(echoed.size(), static_cast<size_t>(kEchoThreads * kEchoLines));
+  ASSERT_EQ(filed.size(), echoed.size());
+  for (size_t i = 0; i < echoed.size(); ++i)
+    ASSERT_EQ(echoed[i], filed[i]) << "line " << i << " of " << echoed.size();
 }
 
 }  // namespace

@@ -21,10 +21,11 @@ TEST(ScratchContention, NeverTwoHoldersAndEveryHolderKeepsWhatItWrote) {
   ResetForTesting();
 
   constexpr int kThreads = 8;
-  constexpr int kRounds = 4000;
+  constexpr int kLends = 10000;
   std::atomic<int> holders{0};
   std::atomic<int> overlaps{0};
   std::atomic<int> lent{0};
+  std::atomic<int> refused{0};
   std::atomic<bool> start{false};
 
   std::vector<std::thread> threads;
@@ -32,12 +33,18 @@ TEST(ScratchContention, NeverTwoHoldersAndEveryHolderKeepsWhatItWrote) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       while (!start.load()) std::this_thread::yield();
-      for (int round = 0; round < kRounds; ++round) {
+      // Each thread asks again at once when refused, until it has held the
+      // block kLends times, so that all of them keep contending to the end.
+      for (int round = 0, lends = 0; lends < kLends; ++round) {
         // Different sizes, so that the block also grows under contention.
-        const int32_t request = (t * kRounds + round) % 7 == 0 ? 9000000 : 100 * t;
+        const int32_t request = (t * kLends + round) % 7 == 0 ? 9000000 : 100 * t;
         int32_t size = 0;
         unsigned char* block = znGetBuffer(request, &size);
-        if (block == nullptr) continue;
+        if (block == nullptr) {
+          refused.fetch_add(1);
+          continue;
+        }
+        ++lends;
         if (holders.fetch_add(1) != 0) overlaps.fetch_add(1);
         // Plain writes and reads: ThreadSanitizer reports any holder whose
         // block another thread touches before the release.
@@ -55,7 +62,8 @@ TEST(ScratchContention, NeverTwoHoldersAndEveryHolderKeepsWhatItWrote) {
   for (std::thread& thread : threads) thread.join();
 
   EXPECT_EQ(overlaps.load(), 0);
-  EXPECT_GT(lent.load(), 0);
+  EXPECT_EQ(lent.load(), kThreads * kLends);
+  EXPECT_GT(refused.load(), 0);  // they did contend
   int32_t size = 0;
   EXPECT_NE(znGetBuffer(9000000, &size), nullptr);  // free at the end, grown to class 6
   EXPECT_EQ(size, 14745600);

@@ -260,7 +260,8 @@ TEST_F(LogTest, UnknownSizeKeepsTheFile) {
 struct IndexCase {
   const char* name;
   std::string value;
-  std::string fileName;  // in the log folder
+  std::string fileName;        // in the log folder
+  bool posixCounting = false;  // bytes and no whole-path limit, as on Linux
 };
 
 void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
@@ -269,6 +270,10 @@ class LogIndexTest : public LogTest, public testing::WithParamInterface<IndexCas
 
 TEST_P(LogIndexTest, NamesTheFileOrCountsAsUnset) {
   const IndexCase& c = GetParam();
+  if (c.posixCounting) {
+    state().countsUtf16 = false;
+    state().maxPathLength = 0;
+  }
   state().environment[kIndexVariable] = c.value;
   Log(true, "GL", "abc");
   EXPECT_EQ(state().files.size(), 1u);
@@ -276,18 +281,34 @@ TEST_P(LogIndexTest, NamesTheFileOrCountsAsUnset) {
   EXPECT_EQ(state().directories.size(), 3u);  // app data, maker and log folder
 }
 
-// With the log folder, "\gpu-" and ".txt", the longest index that fits fills
-// the 1023 characters the name buffer holds.
-const size_t kLongestIndex = 1023 - kLogFolder.size() - 9;
+// The whole path "<log folder>\gpu-<index>.txt" may have 259 characters.
+const size_t kLongestIndexForThePath = 259 - kLogFolder.size() - 9;
+// The name "gpu-<index>.txt" may have 255.
+const size_t kLongestIndexForTheName = 255 - 8;
+
+std::string Repeat(const std::string& text, size_t times) {
+  std::string repeated;
+  for (size_t i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Values, LogIndexTest,
     testing::Values(IndexCase{"Unset", "", "gpu-.txt"}, IndexCase{"Two", "2", "gpu-2.txt"},
                     IndexCase{"Word", "render_7-b", "gpu-render_7-b.txt"},
                     IndexCase{"Dots", "..", "gpu-...txt"},
-                    IndexCase{"LongestThatFits", std::string(kLongestIndex, 'i'),
-                              "gpu-" + std::string(kLongestIndex, 'i') + ".txt"},
-                    IndexCase{"OneTooLong", std::string(kLongestIndex + 1, 'i'), "gpu-.txt"},
+                    IndexCase{"LongestForThePath", std::string(kLongestIndexForThePath, 'i'),
+                              "gpu-" + std::string(kLongestIndexForThePath, 'i') + ".txt"},
+                    IndexCase{"OnePastThePath", std::string(kLongestIndexForThePath + 1, 'i'),
+                              "gpu-.txt"},
+                    IndexCase{"PathCountedInUtf16", Repeat("\xE6\x97\xA5", kLongestIndexForThePath),
+                              "gpu-" + Repeat("\xE6\x97\xA5", kLongestIndexForThePath) + ".txt"},
+                    IndexCase{"SixHundred", std::string(600, 'i'), "gpu-.txt"},
+                    IndexCase{"LongestNameInBytes", std::string(kLongestIndexForTheName, 'i'),
+                              "gpu-" + std::string(kLongestIndexForTheName, 'i') + ".txt", true},
+                    IndexCase{"OnePastTheNameInBytes",
+                              std::string(kLongestIndexForTheName + 1, 'i'), "gpu-.txt", true},
+                    IndexCase{"NameCountedInBytes", Repeat("\xE6\x97\xA5", 83), "gpu-.txt", true},
                     IndexCase{"TooLongForTheVariableBuffer", std::string(1024, 'i'), "gpu-.txt"},
                     IndexCase{"ParentByBackslash", "\\..\\..\\x", "gpu-.txt"},
                     IndexCase{"ParentBySlash", "/../../x", "gpu-.txt"},
@@ -295,6 +316,86 @@ INSTANTIATE_TEST_SUITE_P(
                     IndexCase{"Stream", "2:hidden", "gpu-.txt"},
                     IndexCase{"ControlCharacter", "2\n", "gpu-.txt"}),
     [](const testing::TestParamInfo<IndexCase>& info) { return info.param.name; });
+
+// Where the system sets no whole-path limit, a long app-data folder can
+// still make the name overflow the library's path buffer: the index then
+// counts as unset rather than being cut.
+TEST_F(LogTest, IndexThatWouldOverflowThePathBufferCountsAsUnset) {
+  state().countsUtf16 = false;
+  state().maxPathLength = 0;
+  const std::string appData = "C:\\" + std::string(800, 'a');
+  state().appDataFolder = appData;
+  state().directories.insert(appData);
+  state().directories.insert(appData + "\\Tessarin2");
+  state().environment[kIndexVariable] = std::string(200, 'i');  // 1027 characters in all
+  Log(true, "GL", "abc");
+  EXPECT_EQ(state().files[appData + "\\Tessarin2\\gpu_bug\\gpu-.txt"], "GL  abc\r\n");
+  EXPECT_EQ(state().files.size(), 1u);
+}
+
+struct LengthCase {
+  const char* name;
+  std::string folder;
+  std::string index;
+  bool countsUtf16;  // else bytes, with no whole-path limit
+  IndexRefusal refusal;
+};
+
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
+
+class IndexLengthTest : public testing::TestWithParam<LengthCase> {};
+
+TEST_P(IndexLengthTest, CountsAsTheSystemDoes) {
+  const LengthCase& c = GetParam();
+  fake::ScopedFakePlatform platform;
+  platform.state().countsUtf16 = c.countsUtf16;
+  platform.state().maxPathLength = c.countsUtf16 ? 259 : 0;
+  const IndexCheck check = CheckInstanceIndex(c.index.c_str(), c.folder.c_str());
+  EXPECT_EQ(static_cast<int>(check.refusal), static_cast<int>(c.refusal));
+  char description[128];
+  DescribeIndexCheck(check, description, sizeof(description));
+  EXPECT_EQ(description[0] == '\0', c.refusal == IndexRefusal::kNone) << description;
+}
+
+const std::string kHan = "\xE6\x97\xA5";        // one UTF-16 unit, three bytes
+const std::string kEmoji = "\xF0\x9F\x98\x80";  // two UTF-16 units, four bytes
+const std::string kShortFolder = "C:";          // leaves the whole name its 255 units
+const std::string kFolder200(200, 'f');         // leaves 259 - 200 - 9 = 50 for the index
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, IndexLengthTest,
+    testing::Values(
+        LengthCase{"NameAtTheLimit", kShortFolder, std::string(247, 'i'), true,
+                   IndexRefusal::kNone},
+        LengthCase{"NamePastTheLimit", kShortFolder, std::string(248, 'i'), true,
+                   IndexRefusal::kNameTooLong},
+        LengthCase{"HanNameAtTheLimit", kShortFolder, Repeat(kHan, 247), true, IndexRefusal::kNone},
+        LengthCase{"HanNamePastTheLimit", kShortFolder, Repeat(kHan, 248), true,
+                   IndexRefusal::kNameTooLong},
+        LengthCase{"SurrogatePairsAtTheLimit", kShortFolder, Repeat(kEmoji, 123) + "i", true,
+                   IndexRefusal::kNone},
+        LengthCase{"SurrogatePairsPastTheLimit", kShortFolder, Repeat(kEmoji, 124), true,
+                   IndexRefusal::kNameTooLong},
+        LengthCase{"PathAtTheLimit", kFolder200, std::string(50, 'i'), true, IndexRefusal::kNone},
+        LengthCase{"PathPastTheLimit", kFolder200, std::string(51, 'i'), true,
+                   IndexRefusal::kPathTooLong},
+        LengthCase{"HanFolderPathAtTheLimit", Repeat(kHan, 200), std::string(50, 'i'), true,
+                   IndexRefusal::kNone},
+        LengthCase{"HanFolderPathPastTheLimit", Repeat(kHan, 200), std::string(51, 'i'), true,
+                   IndexRefusal::kPathTooLong},
+        LengthCase{"BytesNameAtTheLimit", kShortFolder, std::string(247, 'i'), false,
+                   IndexRefusal::kNone},
+        LengthCase{"BytesNamePastTheLimit", kShortFolder, std::string(248, 'i'), false,
+                   IndexRefusal::kNameTooLong},
+        LengthCase{"BytesHanNameAtTheLimit", kShortFolder, Repeat(kHan, 82) + "i", false,
+                   IndexRefusal::kNone},
+        LengthCase{"BytesHanNamePastTheLimit", kShortFolder, Repeat(kHan, 83), false,
+                   IndexRefusal::kNameTooLong},
+        LengthCase{"BytesNoWholePathLimit", std::string(2000, 'f'), std::string(247, 'i'), false,
+                   IndexRefusal::kNone},
+        LengthCase{"CharacterBeforeLength", kShortFolder, std::string(300, 'i') + ":", true,
+                   IndexRefusal::kBarredCharacter}),
+    [](const testing::TestParamInfo<LengthCase>& info) { return info.param.name; });
 
 TEST(IsUsableInstanceIndex, RefusesWhatCouldLeaveTheFolderOrNameSomethingElse) {
   for (const char* usable :

@@ -2,8 +2,11 @@
 // configuration rules, over the fake platform.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
+#include <new>
 #include <string>
 
 #include "frame/attach.h"
@@ -11,8 +14,38 @@
 #include "settings/config.h"
 #include "settings/settings_file.h"
 
+// Allocation failures on demand: while armed, the allocation that the
+// countdown reaches throws std::bad_alloc, as an exhausted heap would.
+namespace {
+std::atomic<long> g_allocationsBeforeFailure{-1};  // -1: never fail
+std::atomic<bool> g_allocationFailed{false};
+}  // namespace
+
+void* operator new(size_t size) {
+  if (g_allocationsBeforeFailure.load() >= 0 && g_allocationsBeforeFailure.fetch_sub(1) == 0) {
+    g_allocationFailed.store(true);
+    throw std::bad_alloc();
+  }
+  void* block = malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+void operator delete(void* block) noexcept { free(block); }
+void operator delete(void* block, size_t) noexcept { free(block); }
+
 namespace zn::settings {
 namespace {
+
+// Fails the allocation after `count` more have succeeded.
+void FailAllocationAfter(long count) {
+  g_allocationFailed.store(false);
+  g_allocationsBeforeFailure.store(count);
+}
+// Disarms; true when the armed failure happened.
+bool StopFailingAllocations() {
+  g_allocationsBeforeFailure.store(-1);
+  return g_allocationFailed.load();
+}
 
 const std::string kMakerFolder = "C:\\Users\\zn\\AppData\\Roaming\\Tessarin2";
 const std::string kSettingsPath = kMakerFolder + "\\debug.txt";
@@ -129,6 +162,30 @@ TEST_F(SettingsFileTest, PathThatWouldNotFitIsRefused) {
   EXPECT_STREQ(path, "");
   EXPECT_TRUE(ReadSettingsFile().empty());
   EXPECT_EQ(platform_.state().calls.openForReading, 0);
+}
+
+// Every allocation between the open and the close fails in turn (the text
+// buffer, the map's keys, values and nodes): the exception reaches the caller
+// and the file is closed all the same, so editors can still save it.
+TEST_F(SettingsFileTest, AllocationFailureAtEachPointLeavesNoFileOpen) {
+  platform_.state().files[kSettingsPath] = "gpu.info\r\ngpu.version = 2\r\n# note\r\ngpu.fps\r\n";
+  int failures = 0;
+  for (long point = 0; point < 1000; ++point) {
+    bool threw = false;
+    FailAllocationAfter(point);
+    try {
+      (void)ReadSettingsFile();
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+    const bool failed = StopFailingAllocations();
+    EXPECT_EQ(threw, failed) << "allocation " << point;
+    EXPECT_EQ(fake::OpenFileCount(), 0) << "allocation " << point;
+    if (!failed) break;
+    ++failures;
+  }
+  EXPECT_GE(failures, 4);  // the text buffer and at least the three keys
+  EXPECT_EQ(ReadSettingsFile().size(), 3u);
 }
 
 struct ApplyCase {

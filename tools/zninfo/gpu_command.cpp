@@ -1,10 +1,12 @@
 // gpu_command.cpp - "zninfo gpu": what the library derives from the driver's texts.
 
-#include <stdio.h>
+#include <CLI/CLI.hpp>
 
-#include "zninfo/commands.h"
+#include <memory>
+
+#include "zninfo/command.h"
 #include "zninfo/gl_context.h"
-#include "zninfo/json_writer.h"
+#include "zninfo/library.h"
 #include "znutils.h"
 
 namespace zn::zninfo {
@@ -24,87 +26,74 @@ const char* CardTypeName(eGraphCardType type) {
   return "?";
 }
 
-struct Derived {
-  std::string source;                     // "arguments" or how the context was made
-  std::string vendor, renderer, version;  // as the library now holds them
-  eGraphCardType cardType = GRAPH_CARD_UNKNOWN;
-  int32_t major = 0, minor = 0;
-};
+}  // namespace
 
-// Hands the texts to the library as a rendering module does, then asks it.
-Derived AskLibrary(const std::string& source, const DriverTexts& texts) {
-  znSetRawGraphicsCardInfo(texts.vendor.c_str(), texts.renderer.c_str(), texts.version.c_str());
-  Derived d;
-  d.source = source;
-  d.vendor = znGetRawVendor();
-  d.renderer = znGetRawRenderer();
-  d.version = znGetRawVersion();
-  d.cardType = znGetGraphicsCardType();
-  znGetDesktopGLVersion(&d.major, &d.minor);
-  return d;
+Report BuildGpuReport(Library& library, const std::vector<std::string>& texts) {
+  Report report;
+  DriverTexts driver;
+  std::string source = "arguments";
+  if (texts.size() == 3) {
+    driver.vendor = texts[0];
+    driver.renderer = texts[1];
+    driver.version = texts[2];
+  } else {
+    std::string why;
+    if (!ReadDriverTexts(&driver, &why)) {
+      report.json["error"] = "no OpenGL context: " + why;
+      report.exitStatus = kExitFailed;
+      return report;
+    }
+    source = driver.api;
+  }
+
+  // Handed to the library as a rendering module does, then asked back.
+  const LibraryExports& e = library.exports();
+  e.setRawGraphicsCardInfo(driver.vendor.c_str(), driver.renderer.c_str(), driver.version.c_str());
+  int32_t major = 0, minor = 0;
+  e.getDesktopGLVersion(&major, &minor);
+  const eGraphCardType cardType = e.getGraphicsCardType();
+  Json& j = report.json;
+  j["source"] = source;
+  j["vendor"] = e.getRawVendor();
+  j["renderer"] = e.getRawRenderer();
+  j["version"] = e.getRawVersion();
+  j["cardType"] = CardTypeName(cardType);
+  j["cardTypeValue"] = static_cast<int32_t>(cardType);
+  j["openGLVersion"] = {{"major", major}, {"minor", minor}};
+  return report;
 }
 
-std::string AsText(const Derived& d) {
-  std::string t = d.source == "arguments"
-                      ? "Driver texts (as given)\n"
-                      : "Driver texts (from an OpenGL context: " + d.source + ")\n";
-  t += "  vendor           " + Visible(d.vendor) + "\n";
-  t += "  renderer         " + Visible(d.renderer) + "\n";
-  t += "  version          " + Visible(d.version) + "\n";
+std::string GpuText(const Json& r) {
+  const std::string source = r["source"].get<std::string>();
+  std::string t = source == "arguments" ? "Driver texts (as given)\n"
+                                        : "Driver texts (from an OpenGL context: " + source + ")\n";
+  t += Row("vendor", Visible(r["vendor"].get<std::string>()));
+  t += Row("renderer", Visible(r["renderer"].get<std::string>()));
+  t += Row("version", Visible(r["version"].get<std::string>()));
   t += "\nWhat the library derives\n";
-  t += std::string("  adapter class    ") + CardTypeName(d.cardType) + "\n";
-  t += "  OpenGL version   " + std::to_string(d.major) + "." + std::to_string(d.minor) + "\n";
+  t += Row("adapter class", r["cardType"].get<std::string>());
+  t += Row("OpenGL version", std::to_string(r["openGLVersion"]["major"].get<int>()) + "." +
+                                 std::to_string(r["openGLVersion"]["minor"].get<int>()));
   return t;
 }
 
-std::string AsJson(const Derived& d) {
-  std::string out;
-  JsonWriter j(&out);
-  j.BeginObject();
-  j.Field("source", d.source);
-  j.Field("vendor", d.vendor);
-  j.Field("renderer", d.renderer);
-  j.Field("version", d.version);
-  j.Field("cardType", CardTypeName(d.cardType));
-  j.Field("cardTypeValue", static_cast<int32_t>(d.cardType));
-  j.Key("openGLVersion");
-  j.BeginObject();
-  j.Field("major", d.major);
-  j.Field("minor", d.minor);
-  j.EndObject();
-  j.EndObject();
-  return out;
-}
-
-}  // namespace
-
-int RunGpu(const Options& options) {
-  DriverTexts texts;
-  std::string source = "arguments";
-  if (options.args.size() == 3) {
-    texts.vendor = options.args[0];
-    texts.renderer = options.args[1];
-    texts.version = options.args[2];
-  } else {
-    std::string why;
-    if (!ReadDriverTexts(&texts, &why)) {
-      if (options.json) {
-        std::string out;
-        JsonWriter j(&out);
-        j.BeginObject();
-        j.Field("error", "no OpenGL context: " + why);
-        j.EndObject();
-        Print(out);
-      } else {
-        fprintf(stderr, "zninfo gpu: no OpenGL context could be made: %s\n", why.c_str());
-      }
-      return kExitFailed;
-    }
-    source = texts.api;
-  }
-  const Derived derived = AskLibrary(source, texts);
-  Print(options.json ? AsJson(derived) : AsText(derived));
-  return kExitOk;
+void AddGpuCommand(CommandList* commands) {
+  auto texts = std::make_shared<std::vector<std::string>>();
+  commands->push_back(
+      {"gpu",
+       "the adapter class and OpenGL version that the library derives from driver texts; "
+       "without texts, from a real OpenGL context",
+       [texts](CLI::App& command) {
+         command.add_option("TEXTS", *texts,
+                            "VENDOR RENDERER VERSION: the driver's three texts (GL_VENDOR, "
+                            "GL_RENDERER, GL_VERSION)");
+         command.callback([texts] {
+           if (!texts->empty() && texts->size() != 3)
+             throw CLI::ValidationError("gpu",
+                                        "takes no texts or all three: VENDOR RENDERER VERSION");
+         });
+       },
+       [texts](Library* library) { return BuildGpuReport(*library, *texts); }, GpuText, true});
 }
 
 }  // namespace zn::zninfo

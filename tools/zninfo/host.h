@@ -1,23 +1,79 @@
 // host.h - what zninfo needs from the operating system beyond the library's own platform layer.
 //
 // Each platform has its file (host_win32.cpp, host_posix.cpp); the build
-// picks one.
+// picks one. Texts in and out are UTF-8 on both.
 
 #ifndef ZNUTILS_TOOLS_ZNINFO_HOST_H
 #define ZNUTILS_TOOLS_ZNINFO_HOST_H
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace zn::zninfo {
 
-// The file that the library was loaded from; empty when the system cannot say.
-std::string LoadedLibraryPath();
+// zninfo's own standard output and error, set aside before the library is
+// loaded, and the capture of what the library prints from then on.
+//
+// The library prints notices while it loads and may echo log lines later;
+// with "gpu.console" it takes standard output to a console of its own on
+// Windows. Neither may reach zninfo's report, so from SetAside on the
+// process's standard output goes to a capture file, and zninfo writes only
+// through Write, to where its standard output and error went: a file, a pipe
+// or the console it was started from.
+class Streams {
+ public:
+  Streams();
+  ~Streams();
+  Streams(const Streams&) = delete;
+  Streams& operator=(const Streams&) = delete;
 
-// With "gpu.console" set, the library opens a console of its own at load and
-// points standard output at it, which would take zninfo's report away from
-// the window it was started in. This gives the output back to the console of
-// the parent process when there is one. Nothing to do on Linux.
-void ReclaimParentConsole();
+  // Keeps the original standard output and error and starts the capture.
+  void SetAside();
+  // Called right after the library has loaded: takes back what the library
+  // printed into a console of its own, if it opened one, and closes that
+  // console so that later prints are captured too.
+  void AfterLoad(bool libraryOpenedConsole);
+  // Why some of what the library printed cannot be had; empty when all of it
+  // is captured.
+  std::string CaptureProblem() const;
+  // What the library printed since the last call, as bytes.
+  std::string TakeCaptured();
+  // Writes UTF-8 text to the original standard output (or error). Before
+  // SetAside, to the streams as they are.
+  void Write(const std::string& text, bool toError = false);
+
+ private:
+  struct Native;
+  std::unique_ptr<Native> native_;
+};
+
+// True when this process was started only to keep zninfo's console alive
+// while the library takes it away (Windows); it has done that when this
+// returns, and must exit.
+bool RunAsConsoleKeeper(int argc, char** argv);
+
+// The arguments after the program's name, as UTF-8.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// Loads the library the way a module of the layer finds it: beside zninfo
+// first. Null with the reason in `why` when it cannot be loaded; `path` is
+// the file that was loaded.
+void* LoadTheLibrary(std::string* path, std::string* why);
+void* FindExport(void* library, const char* name);
+
+// The system's own words for the error of the last failed call (errno or
+// GetLastError), as UTF-8.
+std::string LastSystemError();
+
+// Whether another process holds the log file at `path` (which exists), found
+// by opening it as the library opens it and closing it at once.
+enum class LogFileAccess {
+  kFree,        // this process could write to it
+  kHeld,        // another process holds it: this process will log nothing
+  kCannotOpen,  // it cannot be opened for another reason (in `why`)
+};
+LogFileAccess ProbeLogFile(const std::string& path, std::string* why);
 
 }  // namespace zn::zninfo
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "log/log_file.h"
@@ -32,8 +33,14 @@ void CivilFromDays(int64_t days, int64_t* year, unsigned* month, unsigned* day) 
   *year = static_cast<int64_t>(yearOfEra) + era * 400 + (*month <= 2 ? 1 : 0);
 }
 
-std::string PathIn(const std::string& folder, const std::string& name) {
-  return folder + platform::kPathSeparator + name;
+// The file system's clock has no conversion to the system clock before
+// C++20; the two run at the same rate, so the difference of their "now"s
+// does it (to well within the second that is shown).
+int64_t SecondsSince1970(std::filesystem::file_time_type time) {
+  const auto system = std::chrono::system_clock::now() +
+                      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                          time - std::filesystem::file_time_type::clock::now());
+  return std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
 }
 
 // What a poll of a followed file found.
@@ -76,19 +83,26 @@ bool LogFileIndex(const std::string& name, std::string* index) {
 }
 
 bool ListLogFiles(const std::string& folder, std::vector<LogFileInfo>* files, std::string* why) {
-  std::vector<FolderEntry> entries;
-  if (!ListFolder(folder, &entries, why)) return false;
-  for (const FolderEntry& entry : entries) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::directory_iterator entry(fs::u8path(folder), error);
+  for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
     LogFileInfo info;
-    if (!LogFileIndex(entry.name, &info.index)) continue;
-    info.name = entry.name;
-    info.path = PathIn(folder, entry.name);
-    info.size = entry.size;
-    info.timeKnown = entry.timeKnown;
-    info.lastWrite = entry.lastWrite;
-    info.holder = ProbeHolder(info.path, &info.heldWhy);
+    info.name = entry->path().filename().u8string();
+    std::error_code ignored;
+    if (!LogFileIndex(info.name, &info.index) || !entry->is_regular_file(ignored)) continue;
+    info.path = entry->path().u8string();
+    info.size = static_cast<uint64_t>(entry->file_size(ignored));
+    const fs::file_time_type written = entry->last_write_time(ignored);
+    info.timeKnown = !ignored;
+    if (info.timeKnown) info.lastWrite = SecondsSince1970(written);
+    info.access = ProbeLogFile(info.path, &info.accessWhy);
     info.emptiedAtNextStart = info.size > log::kSizeLimit;
     files->push_back(std::move(info));
+  }
+  if (error) {
+    *why = error.message();
+    return false;
   }
   std::sort(files->begin(), files->end(),
             [](const LogFileInfo& a, const LogFileInfo& b) { return a.name < b.name; });

@@ -15,13 +15,9 @@
 #include <string>
 #include <vector>
 
-namespace zn::zninfo {
+#include "zninfo/host.h"
 
-enum class Holder {
-  kNone,     // the library could open it: a new process logs into it
-  kProcess,  // a process holds it open, so another one with its index logs nothing
-  kUnknown   // it cannot be opened for another reason (`heldWhy` says which)
-};
+namespace zn::zninfo {
 
 struct LogFileInfo {
   std::string name;   // "gpu-7.txt"
@@ -30,33 +26,16 @@ struct LogFileInfo {
   uint64_t size = 0;
   bool timeKnown = false;
   int64_t lastWrite = 0;  // seconds since 1970-01-01 UTC
-  Holder holder = Holder::kUnknown;
-  std::string heldWhy;
+  LogFileAccess access = LogFileAccess::kCannotOpen;
+  std::string accessWhy;            // kCannotOpen: the system's reason
   bool emptiedAtNextStart = false;  // above 1 MiB: the next process to open it empties it
 };
-
-// --- From the host (log_files_win32.cpp, log_files_posix.cpp) ----------------
-
-struct FolderEntry {
-  std::string name;
-  uint64_t size = 0;
-  bool timeKnown = false;
-  int64_t lastWrite = 0;
-};
-
-// The regular files in `folder`. False, with the system's reason, when the
-// folder cannot be listed.
-bool ListFolder(const std::string& folder, std::vector<FolderEntry>* entries, std::string* why);
-
-// Opens `path` as the library opens its log file, and closes it again.
-Holder ProbeHolder(const std::string& path, std::string* why);
-
-// --- Portable ------------------------------------------------------------------
 
 // The index in a log file's name: "7" for "gpu-7.txt". False for other names.
 bool LogFileIndex(const std::string& name, std::string* index);
 
-// Every gpu-*.txt in `folder`, by name. False when the folder cannot be listed.
+// Every gpu-*.txt in `folder` (UTF-8), by name. False, with the system's
+// reason, when the folder cannot be listed.
 bool ListLogFiles(const std::string& folder, std::vector<LogFileInfo>* files, std::string* why);
 
 // "2026-12-22 18:43:14 UTC".

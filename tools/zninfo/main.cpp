@@ -1,91 +1,127 @@
 // main.cpp - zninfo, the diagnostic tool of the znutils library.
 //
-// zninfo is linked against the library exactly as a module of the rendering
-// layer is, so what it reports is what the loaded library holds: it is the
-// tool that support people run to see whether their settings file was
-// understood and where the log goes, and that module developers run to see
-// what the library makes of a driver.
+// zninfo loads the library exactly as a module of the rendering layer finds
+// it, so what it reports is what the loaded library holds: it is the tool
+// that support people run to see whether their settings file was understood
+// and where the log goes, and that module developers run to see what the
+// library makes of a driver.
 
-#include <stdio.h>
-#include <string.h>
+#include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "zninfo/commands.h"
+#include "zninfo/command.h"
 #include "zninfo/host.h"
-#include "zninfo/support_commands.h"
-#include "znutils.h"
+#include "zninfo/json_text.h"
+#include "zninfo/library.h"
 
+namespace zn::zninfo {
 namespace {
 
-const char kUsage[] =
-    "usage: zninfo [--json] [COMMAND]\n"
-    "\n"
-    "  zninfo                        what the loaded library holds: maker folder, settings\n"
-    "                                file, configuration, log file, Windows version, counter\n"
-    "  zninfo check [FILE]           what each line of a settings file does, with warnings\n"
-    "                                (default: the settings file the library reads)\n"
-    "  zninfo gpu [VENDOR RENDERER VERSION]\n"
-    "                                the adapter class and OpenGL version that the library\n"
-    "                                derives from driver texts; without texts, from a real\n"
-    "                                OpenGL context\n"
-    "\n"
-    "  --json      one JSON object instead of text\n"
-    "  --help      this text\n"
-    "  --version   zninfo's version\n"
-    "\n"
-    "exit status: 0 ok; 1 the settings file has warnings; 2 a file cannot be read,\n"
-    "no OpenGL context can be made, or the command line is wrong\n";
+const char kDescription[] =
+    "zninfo: what the znutils library holds and what it makes of its settings file.\n"
+    "Without a command: maker folder, settings file, configuration, log file, system.\n"
+    "Exit status: 0 ok; 1 the settings file is read with warnings; 2 it is present but\n"
+    "not read, a file is missing, the library or an OpenGL context cannot be had, or\n"
+    "the command line is wrong.";
 
-int Usage(const char* problem) {
-  fprintf(stderr, "zninfo: %s\n\n%s", problem, kUsage);
-  return zn::zninfo::kExitFailed;
+std::string NoticesText(const Json& report) {
+  const Json& notices = report["notices"];
+  std::string t;
+  if (!notices.empty()) {
+    t += "\nPrinted by the library (not part of this report)\n";
+    for (const Json& line : notices) t += "  " + Visible(line.get<std::string>()) + "\n";
+  }
+  if (report.contains("noticesMissed"))
+    t += "\nNote: " + report["noticesMissed"].get<std::string>() + "\n";
+  return t;
+}
+
+int Run(const Command& command, bool json, Streams* streams) {
+  std::string why;
+  // Loaded for every command, so that every report holds what the library
+  // printed while loading.
+  std::unique_ptr<Library> library = Library::Load(streams, &why);
+  if (command.stream) {
+    if (const std::optional<int> status = command.stream(library.get(), streams)) return *status;
+  }
+  Report report;
+  if (library == nullptr && command.needsLibrary) {
+    report.json["error"] = "the library cannot be loaded: " + why;
+    report.exitStatus = kExitFailed;
+  } else {
+    report = command.build(library.get());
+  }
+  // A report that composes others (zninfo report) names the library inside.
+  if (!report.json.contains("library") && !report.json.contains("status"))
+    report.json["library"] = library != nullptr ? Json(library->path()) : Json(nullptr);
+  // A report may have taken the notices so far already, to show them itself.
+  Json notices = report.json.contains("notices") ? report.json["notices"] : Json::array();
+  if (library != nullptr)
+    for (std::string& line : library->TakeNotices()) notices.push_back(std::move(line));
+  report.json["notices"] = notices;
+  const std::string missed = library != nullptr ? library->NoticeProblem() : std::string();
+  if (!missed.empty()) report.json["noticesMissed"] = missed;
+
+  if (json) {
+    streams->Write(DumpJson(report.json));
+  } else if (report.json.contains("error")) {
+    streams->Write("zninfo" + (command.name.empty() ? "" : " " + command.name) + ": " +
+                       report.json["error"].get<std::string>() + "\n" + NoticesText(report.json),
+                   true);
+  } else {
+    streams->Write(command.renderText(report.json) +
+                   (command.showsNotices ? std::string() : NoticesText(report.json)));
+  }
+  return report.exitStatus;
+}
+
+int Main(int argc, char** argv) {
+  if (RunAsConsoleKeeper(argc, argv)) return kExitOk;
+  Streams streams;
+  CommandList commands;
+  AddStatusCommand(&commands);
+  AddCheckCommand(&commands);
+  AddGpuCommand(&commands);
+  AddSupportCommands(&commands);
+
+  CLI::App app(kDescription, "zninfo");
+  app.set_version_flag("--version", "zninfo " ZNINFO_VERSION, "zninfo's version");
+  bool json = false;
+  app.add_flag("--json", json, "one JSON object instead of text");
+  app.require_subcommand(0, 1);
+  const Command* chosen = nullptr;
+  std::vector<std::pair<CLI::App*, const Command*>> subcommands;
+  for (const Command& command : commands) {
+    if (command.name.empty()) {
+      chosen = &command;  // the default
+      continue;
+    }
+    CLI::App* sub = app.add_subcommand(command.name, command.summary);
+    sub->fallthrough();  // --json after the command's name too
+    if (command.addArguments) command.addArguments(*sub);
+    subcommands.emplace_back(sub, &command);
+  }
+
+  try {
+    // CLI11 takes a vector of arguments last first.
+    std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+    std::reverse(arguments.begin(), arguments.end());
+    app.parse(arguments);
+  } catch (const CLI::ParseError& error) {
+    // Help and version are written here, before the library is loaded.
+    const int status = app.exit(error);
+    return status == 0 ? kExitOk : kExitFailed;
+  }
+  for (const auto& [sub, command] : subcommands)
+    if (sub->parsed()) chosen = command;
+  return Run(*chosen, json, &streams);
 }
 
 }  // namespace
+}  // namespace zn::zninfo
 
-int main(int argc, char** argv) {
-  // The library has already loaded, and with "gpu.console" it has taken
-  // standard output to a console of its own.
-  if (znGetConfig()->console != 0) zn::zninfo::ReclaimParentConsole();
-
-  zn::zninfo::Options options;
-  std::string command;
-  bool haveCommand = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--json") {
-      options.json = true;
-    } else if (arg == "--help" || arg == "-h") {
-      fputs(kUsage, stdout);
-      return zn::zninfo::kExitOk;
-    } else if (arg == "--version") {
-      printf("zninfo %s\n", ZNINFO_VERSION);
-      return zn::zninfo::kExitOk;
-    } else if (arg.size() > 1 && arg[0] == '-' && !haveCommand) {
-      return Usage(("unknown option " + arg).c_str());
-    } else if (!haveCommand) {
-      command = arg;
-      haveCommand = true;
-    } else {
-      options.args.push_back(arg);
-    }
-  }
-
-  if (!haveCommand) {
-    if (!options.args.empty()) return Usage("too many arguments");
-    return zn::zninfo::RunStatus(options);
-  }
-  if (command == "check") {
-    if (options.args.size() > 1) return Usage("check takes at most one FILE");
-    return zn::zninfo::RunCheck(options);
-  }
-  if (command == "gpu") {
-    if (options.args.size() != 0 && options.args.size() != 3)
-      return Usage("gpu takes no texts or all three: VENDOR RENDERER VERSION");
-    return zn::zninfo::RunGpu(options);
-  }
-  const int support = zn::zninfo::RunSupportCommand(command, options.args, options.json);
-  if (support >= 0) return support;
-  return Usage(("unknown command " + command).c_str());
-}
+int main(int argc, char** argv) { return zn::zninfo::Main(argc, argv); }

@@ -1,15 +1,10 @@
-// output.cpp - how zninfo writes its reports.
+// output.cpp - the pieces the text reports share.
 
 #include <stdio.h>
 
-#include "zninfo/commands.h"
+#include "zninfo/command.h"
 
 namespace zn::zninfo {
-
-void Print(const std::string& text) {
-  fwrite(text.data(), 1, text.size(), stdout);
-  fflush(stdout);
-}
 
 std::string Visible(const std::string& text) {
   std::string shown;
@@ -29,6 +24,12 @@ std::string Visible(const std::string& text) {
     }
   }
   return shown;
+}
+
+std::string Row(const char* label, const std::string& value) {
+  char start[40];
+  snprintf(start, sizeof(start), "  %-18s ", label);
+  return start + value + "\n";
 }
 
 }  // namespace zn::zninfo

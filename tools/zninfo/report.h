@@ -5,8 +5,8 @@
 // whether the settings file was read and how many mistakes it holds, and
 // whether another process holds the log file; then the status, the settings
 // check, the GPU, the system, the log files, the end of the current log and
-// the library's start-up notices. The same report as text, as JSON and as a
-// self-contained HTML page.
+// what the library printed. One JSON object, rendered as text or as a page
+// that needs nothing else.
 
 #ifndef ZNUTILS_TOOLS_ZNINFO_REPORT_H
 #define ZNUTILS_TOOLS_ZNINFO_REPORT_H
@@ -14,87 +14,65 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "zninfo/command.h"
 #include "zninfo/log_files.h"
 #include "zninfo/system_info.h"
 
 namespace zn::zninfo {
 
-// Keys keep the order in which they were put in, so that the report reads
-// from the headline down.
-using ReportJson = nlohmann::ordered_json;
-
-// One section, as data and as text a person reads.
-struct Section {
-  ReportJson json;
-  std::string text;
-};
-
-struct HeadlineFacts {
-  std::string generated;  // when the report was made, UTC
-  int32_t traceLevel = 0;
-  bool console = false;
-  std::string logFile;  // the current instance's
-  bool logFileExists = false;
-  Holder logFileHolder = Holder::kNone;
-  std::string logFileHeldWhy;
-  std::string indexRefusal;  // why zn_index is not used; empty when it is (or unset)
-  std::string settingsFile;
-  std::string settingsState;  // "read", "absent", or "not read: <reason>"
-  size_t settingsWarnings = 0;
-};
-
-struct ReportParts {
-  HeadlineFacts headline;
-  Section status, check, gpu, system, logFiles, logTail;
-  std::vector<std::string> notices;  // what the library printed while it loaded
-};
-
-// The sections' ids and titles, in the report's order: "headline",
-// "status", "check", "gpu", "system", "logFiles", "logTail", "notices".
+// The report's members in their order, with the titles its renderings use:
+// "headline", "status", "check", "gpu", "system", "logFiles", "logTail",
+// "notices".
 struct SectionName {
   const char* key;
   const char* title;
 };
 const std::vector<SectionName>& ReportSections();
 
-// The headline's lines, each marked when it needs attention.
-struct HeadlineLine {
-  std::string text;
-  bool warning = false;
+// The sections as their builders give them.
+struct ReportParts {
+  std::string generated;  // when the report was made: "2026-12-22 18:43:14 UTC"
+  Json status;            // BuildStatusReport's
+  Json check;             // BuildCheckReport's
+  Json gpu;               // BuildGpuReport's
+  Json system;            // SystemJson's
+  Json logFiles;          // LogFilesJson's
+  Json logTail;           // LogTailJson's
+  Json notices = Json::array();
 };
-std::vector<HeadlineLine> HeadlineLines(const HeadlineFacts& facts);
 
-ReportJson BuildReportJson(const ReportParts& parts);
-std::string BuildReportText(const ReportParts& parts);
-std::string BuildReportHtml(const ReportParts& parts);  // report_html.cpp
+Json BuildReportJson(const ReportParts& parts);
+std::string ReportHtml(const Json& report);  // report_html.cpp
+// The text is support_commands.cpp's ReportText: it renders the status, the
+// check and the GPU with their own commands' text.
 
-// --- Sections that zninfo's log and report commands share ------------------
+// The headline, worked out from the status (and the log files listed after
+// it, which may hold the file that the report's own GPU check made): its
+// lines, each marked when it needs attention, and the facts behind them.
+Json HeadlineJson(const Json& status, const std::string& generated,
+                  const Json& logFiles = Json::object());
 
-Section SystemSection(const SystemFacts& facts);
+// --- Sections of their own, shared with "zninfo log" ------------------------
 
-// The log files of `folder`; `listed` false when it could not be listed
-// (`why`). `currentName` is the current instance's file name.
-Section LogFilesSection(const std::string& folder, bool listed, const std::string& why,
-                        const std::vector<LogFileInfo>& files, const std::string& currentName);
+Json SystemJson(const SystemFacts& facts);
+std::string SystemText(const Json& system);
 
-// The last lines of the current instance's log. `exists` false when there is
-// no file yet; `why` when it cannot be read.
-Section LogTailSection(const std::string& path, bool exists, const std::string& why,
-                       const std::vector<std::string>& lines, size_t asked);
+// The log files of `folder`. `listed` false when it could not be listed
+// (`why`); `currentName` is the current instance's file name.
+Json LogFilesJson(const std::string& folder, bool listed, const std::string& why,
+                  const std::vector<LogFileInfo>& files, const std::string& currentName);
+std::string LogFilesText(const Json& logFiles);
 
-// Length of the UTF-8 sequence that starts at `i`; 0 when the bytes there
-// are not one (overlong forms and surrogates are not).
-size_t Utf8SequenceLength(const std::string& text, size_t i);
+// The last lines of a log file; `exists` false when there is none yet, `why`
+// when it cannot be read. `asked` 0: the whole file.
+Json LogTailJson(const std::string& path, bool exists, const std::string& why,
+                 const std::vector<std::string>& lines, size_t asked);
+std::string LogTailText(const Json& logTail);
 
-// `text` as a JSON string can hold it: valid UTF-8 stays, any other byte
-// becomes the four characters \xNN.
-std::string JsonSafeText(const std::string& text);
-
-// "1.4 KiB", "2.0 MiB"; bytes below 1 KiB as "512 bytes".
+// "512 bytes", "1.4 KiB", "2.0 MiB".
 std::string SizeText(uint64_t bytes);
 
 }  // namespace zn::zninfo

@@ -5,6 +5,7 @@
 
 #include <stdio.h>
 
+#include "zninfo/json_text.h"
 #include "zninfo/report.h"
 
 namespace zn::zninfo {
@@ -32,7 +33,8 @@ table.kv th{width:210px;color:#59636e;font-weight:500}
 table.kv table.kv{margin:2px 0}
 table.kv table.kv th{width:170px}
 thead th{color:#59636e;font-weight:600;border-bottom:1px solid #d1d9e0}
-td.num{text-align:right;white-space:nowrap}
+td.num{text-align:right;white-space:nowrap;width:3em}
+table.lines td.line{width:42%}
 tr.warn td{background:#fff8c5}
 div.warn{margin:3px 0 0;padding:3px 8px;border-radius:4px;background:#fff8c5;color:#6c4a00}
 code,.mono,td.line{font-family:ui-monospace,SFMono-Regular,Consolas,"Liberation Mono",monospace;font-size:13px}
@@ -44,40 +46,51 @@ code,.mono,td.line{font-family:ui-monospace,SFMono-Regular,Consolas,"Liberation 
 .log .no{display:inline-block;width:3.5em;color:#6e7681;text-align:right;margin-right:12px;user-select:none}
 .log .tag{display:inline-block;min-width:7em;margin-right:10px;padding:0 6px;border-radius:4px;background:#1f6feb33;color:#79c0ff}
 .empty{color:#59636e;font-style:italic}
+details{margin:10px 0 0}
+summary{cursor:pointer;color:#0550ae;font-size:13px}
 )css";
 
-std::string Html(const std::string& text) {
+// Bytes that are not UTF-8 come out of EscapeBytes as U+F780..U+F7FF
+// (EF 9E 80 to EF 9F BF), which the page shows as \xNN.
+bool EscapedByteAt(const std::string& text, size_t i, unsigned char* byte) {
+  if (i + 2 >= text.size() || static_cast<unsigned char>(text[i]) != 0xEF) return false;
+  const unsigned char second = static_cast<unsigned char>(text[i + 1]);
+  const unsigned char third = static_cast<unsigned char>(text[i + 2]);
+  if ((second != 0x9E && second != 0x9F) || (third & 0xC0) != 0x80) return false;
+  *byte = static_cast<unsigned char>(0x80 + ((second - 0x9E) << 6) + (third & 0x3F));
+  return true;
+}
+
+std::string Hex(unsigned char byte) {
+  char code[8];
+  snprintf(code, sizeof(code), "\\x%02X", byte);
+  return code;
+}
+
+std::string Html(const std::string& raw) {
+  const std::string text = EscapeBytes(raw);
   std::string out;
-  for (size_t i = 0; i < text.size();) {
+  for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    const size_t length = Utf8SequenceLength(text, i);
-    if (length == 0 || (c < 0x20 && c != '\t') || c == 0x7F) {
-      char code[8];
-      snprintf(code, sizeof(code), "\\x%02X", c);
-      out += code;
-      ++i;
-      continue;
+    unsigned char byte = 0;
+    if (EscapedByteAt(text, i, &byte)) {
+      out += Hex(byte);
+      i += 2;
+    } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
+      out += Hex(c);
+    } else if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else if (c == '"') {
+      out += "&quot;";
+    } else if (c == '\'') {
+      out += "&#39;";
+    } else {
+      out += static_cast<char>(c);
     }
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out.append(text, i, length);
-    }
-    i += length;
   }
   return out;
 }
@@ -100,11 +113,18 @@ std::string Words(const std::string& key) {
   return words;
 }
 
-// A field that is worth a marker: a warning count above zero, a refusal or
-// an error that is there.
-bool IsWarningField(const std::string& key, const ReportJson& value) {
-  const bool named = key.find("arning") != std::string::npos || key == "refusal" ||
-                     key == "error" || key == "reason";
+// A field that is worth a marker: a warning count above zero, a refusal, a
+// reason or an error that is there, a file that another process holds.
+bool IsWarningField(const std::string& key, const Json& value) {
+  static const char* const kNames[] = {"refusal",
+                                       "error",
+                                       "why",
+                                       "openProblem",
+                                       "accessProblem",
+                                       "noticesMissed",
+                                       "heldByAnotherProcess"};
+  bool named = key.find("arning") != std::string::npos;
+  for (const char* name : kNames) named = named || key == name;
   if (!named || value.is_null()) return false;
   if (value.is_number()) return value.get<double>() != 0;
   if (value.is_string()) return !value.get<std::string>().empty();
@@ -112,16 +132,16 @@ bool IsWarningField(const std::string& key, const ReportJson& value) {
   return value.is_boolean() && value.get<bool>();
 }
 
-std::string Scalar(const ReportJson& value) {
+std::string Scalar(const Json& value) {
   if (value.is_null()) return "<span class=\"null\">none</span>";
   if (value.is_string()) return Html(value.get<std::string>());
   if (value.is_boolean()) return value.get<bool>() ? "yes" : "no";
   return Html(value.dump());
 }
 
-std::string Generic(const ReportJson& value, size_t* warnings);
+std::string Generic(const Json& value, size_t* warnings);
 
-std::string KeyValueTable(const ReportJson& object, size_t* warnings) {
+std::string KeyValueTable(const Json& object, size_t* warnings) {
   std::string html = "<table class=\"kv\">";
   for (const auto& [key, value] : object.items()) {
     const bool warn = IsWarningField(key, value);
@@ -133,26 +153,26 @@ std::string KeyValueTable(const ReportJson& object, size_t* warnings) {
   return html + "</table>";
 }
 
-std::string Generic(const ReportJson& value, size_t* warnings) {
+std::string Generic(const Json& value, size_t* warnings) {
   if (value.is_object()) return value.empty() ? Scalar(nullptr) : KeyValueTable(value, warnings);
   if (value.is_array()) {
     if (value.empty()) return "<span class=\"null\">none</span>";
     std::string html = "<ul>";
-    for (const ReportJson& item : value) html += "<li>" + Generic(item, warnings) + "</li>";
+    for (const Json& item : value) html += "<li>" + Generic(item, warnings) + "</li>";
     return html + "</ul>";
   }
   return Scalar(value);
 }
 
-std::string String(const ReportJson& object, const char* key) {
+std::string String(const Json& object, const char* key) {
   const auto found = object.find(key);
   return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-std::string WarningDivs(const ReportJson& list, size_t* warnings) {
+std::string WarningDivs(const Json& list, size_t* warnings) {
   std::string html;
   if (!list.is_array()) return html;
-  for (const ReportJson& warning : list) {
+  for (const Json& warning : list) {
     ++*warnings;
     const std::string message = warning.is_object()   ? String(warning, "message")
                                 : warning.is_string() ? warning.get<std::string>()
@@ -162,22 +182,137 @@ std::string WarningDivs(const ReportJson& list, size_t* warnings) {
   return html;
 }
 
-std::string CheckHtml(const ReportJson& check, size_t* warnings) {
+// One row of a summary table, marked when it needs attention.
+std::string SummaryRow(const std::string& label, const std::string& valueHtml, bool warn,
+                       size_t* warnings) {
+  if (warn) ++*warnings;
+  return std::string(warn ? "<tr class=\"warn\">" : "<tr>") + "<th>" + Html(label) + "</th><td>" +
+         (warn ? "<span class=\"badge\">warning</span>" : "") + valueHtml + "</td></tr>";
+}
+
+// Every field, folded away under the summary.
+std::string AllFields(const Json& section) {
+  size_t ignored = 0;
+  return "<details><summary>Every field</summary>" + Generic(section, &ignored) + "</details>";
+}
+
+const Json& Member(const Json& object, const char* key) {
+  static const Json kNothing = Json::object();
+  if (!object.is_object()) return kNothing;
+  const auto found = object.find(key);
+  return found != object.end() ? *found : kNothing;
+}
+
+std::string OnOff(const Json& object, const char* key) {
+  return object.value(key, false) ? "on" : "off";
+}
+
+// The status in the rows a support person looks at first.
+std::string StatusHtml(const Json& status, size_t* warnings) {
+  if (!status.is_object() || status.contains("error") || !status.contains("config"))
+    return Generic(status, warnings);
+  const Json& maker = Member(status, "makerFolder");
+  const Json& settings = Member(status, "settingsFile");
+  const Json& config = Member(status, "config");
+  const Json& log = Member(status, "log");
+  const Json& folder = Member(log, "folder");
+  const Json& index = Member(log, "index");
+  const Json& file = Member(log, "file");
+
+  std::string rows;
+  rows += SummaryRow("library", "<code>" + Html(String(status, "library")) + "</code>", false,
+                     warnings);
+  const bool makerExists = maker.value("exists", false);
+  rows += SummaryRow("maker folder",
+                     "<code>" + Html(String(maker, "path")) + "</code>" +
+                         (makerExists ? ""
+                                      : " &mdash; missing: no settings are read, no log is "
+                                        "written"),
+                     !makerExists, warnings);
+  const std::string state = String(settings, "state");
+  const size_t settingsWarnings = settings.value("warningCount", size_t{0});
+  std::string settingsText = state == "read"
+                                 ? "read, " + std::to_string(settings.value("size", uint64_t{0})) +
+                                       " bytes, " + std::to_string(settingsWarnings) +
+                                       (settingsWarnings == 1 ? " warning" : " warnings")
+                             : state == "absent" ? "not found: every setting is off"
+                                                 : "not read: " + String(settings, "why");
+  rows += SummaryRow("settings file",
+                     "<code>" + Html(String(settings, "path")) + "</code><br>" + Html(settingsText),
+                     state != "read" || settingsWarnings != 0, warnings);
+  const int version = config.value("gpuVersion", 0);
+  rows += SummaryRow("configuration",
+                     Html(String(config, "traceLevelName")) + " &middot; console " +
+                         OnOff(config, "console") + " &middot; fps " + OnOff(config, "fps") +
+                         " &middot; GPU version " +
+                         (version == 0 ? std::string("not forced") : std::to_string(version)) +
+                         " &middot; fence sync " +
+                         (config.value("disableFenceSync", false) ? "disabled" : "not disabled"),
+                     false, warnings);
+  rows +=
+      SummaryRow("log folder",
+                 "<code>" + Html(String(folder, "path")) + "</code>" +
+                     (folder.value("exists", false) ? "" : " &mdash; made by the first log line"),
+                 false, warnings);
+  const bool indexSet = index.value("set", false);
+  const std::string refusal = String(index, "refusal");
+  rows +=
+      SummaryRow("zn_index",
+                 !indexSet ? std::string("not set")
+                           : "&quot;" + Html(String(index, "value")) + "&quot;" +
+                                 (refusal.empty() ? "" : " &mdash; refused: it " + Html(refusal)),
+                 !refusal.empty(), warnings);
+  const bool held = file.value("heldByAnotherProcess", false);
+  const std::string problem = String(file, "openProblem");
+  std::string fileText = !file.value("exists", false)
+                             ? std::string("no file yet")
+                             : std::to_string(file.value("size", uint64_t{0})) + " bytes" +
+                                   (log.value("emptiedAtNextStart", false)
+                                        ? ", emptied at the next start (above 1 MiB)"
+                                        : "");
+  if (held) fileText += " &mdash; held by another process: this process logs nothing";
+  if (!problem.empty()) fileText += " &mdash; cannot be opened: " + Html(problem);
+  rows += SummaryRow("log file", "<code>" + Html(String(file, "path")) + "</code><br>" + fileText,
+                     held || !problem.empty(), warnings);
+  return "<table class=\"kv\">" + rows + "</table>" + AllFields(status);
+}
+
+// The GPU as the library sees it, or why there is none.
+std::string GpuHtml(const Json& gpu, size_t* warnings) {
+  if (!gpu.is_object() || !gpu.contains("vendor")) return Generic(gpu, warnings);
+  const Json& version = Member(gpu, "openGLVersion");
+  std::string rows;
+  rows += SummaryRow("driver texts from", Html(String(gpu, "source")), false, warnings);
+  rows += SummaryRow("vendor", Html(String(gpu, "vendor")), false, warnings);
+  rows += SummaryRow("renderer", Html(String(gpu, "renderer")), false, warnings);
+  rows += SummaryRow("version", Html(String(gpu, "version")), false, warnings);
+  rows += SummaryRow("adapter class", Html(String(gpu, "cardType")), false, warnings);
+  rows += SummaryRow(
+      "OpenGL version",
+      std::to_string(version.value("major", 0)) + "." + std::to_string(version.value("minor", 0)),
+      false, warnings);
+  return "<table class=\"kv\">" + rows + "</table>";
+}
+
+std::string CheckHtml(const Json& check, size_t* warnings) {
   if (!check.is_object() || !check.contains("lines")) return Generic(check, warnings);
   std::string html = "<p>File <code>" + Html(String(check, "file")) + "</code></p>";
-  html += WarningDivs(check.value("warnings", ReportJson::array()), warnings);
+  html += WarningDivs(check.value("warnings", Json::array()), warnings);
   html +=
-      "<table><thead><tr><th>#</th><th>Line</th><th>What the library does with it</th></tr>"
+      "<table class=\"lines\"><thead><tr><th>#</th><th>Line</th><th>What the library does with "
+      "it</th></tr>"
       "</thead><tbody>";
-  for (const ReportJson& line : check["lines"]) {
-    const ReportJson lineWarnings = line.value("warnings", ReportJson::array());
+  for (const Json& line : check["lines"]) {
+    const Json lineWarnings = line.value("warnings", Json::array());
     html += std::string(lineWarnings.empty() ? "<tr>" : "<tr class=\"warn\">") +
-            "<td class=\"num\">" + Scalar(line.value("line", ReportJson())) +
-            "</td><td class=\"line\">" + Html(String(line, "text")) + "</td><td>" +
-            Html(String(line, "effect")) + WarningDivs(lineWarnings, warnings) + "</td></tr>";
+            "<td class=\"num\">" + Scalar(line.value("line", Json())) + "</td><td class=\"line\">" +
+            Html(String(line, "text")) + "</td><td>" + Html(String(line, "effect")) +
+            WarningDivs(lineWarnings, warnings) + "</td></tr>";
   }
   html += "</tbody></table>";
-  if (check.contains("outcome")) {
+  if (check.contains("nextLoad")) {
+    html += "<div class=\"outcome\">" + Html(String(check, "nextLoad")) + "</div>";
+  } else if (check.contains("outcome")) {
     size_t none = 0;
     html += "<div class=\"outcome\"><strong>At the next load</strong>" +
             Generic(check["outcome"], &none) + "</div>";
@@ -185,50 +320,50 @@ std::string CheckHtml(const ReportJson& check, size_t* warnings) {
   return html;
 }
 
-std::string LogFilesHtml(const ReportJson& logFiles, size_t* warnings) {
+std::string LogFilesHtml(const Json& logFiles, size_t* warnings) {
   std::string html = "<p>Folder <code>" + Html(String(logFiles, "folder")) + "</code></p>";
   if (!logFiles.value("listed", false)) {
     ++*warnings;
-    return html + "<div class=\"warn\"><span class=\"badge\">warning</span>cannot be listed: " +
-           Html(String(logFiles, "error")) + "</div>";
+    return html + "<div class=\"warn\"><span class=\"badge\">warning</span>not listed: " +
+           Html(String(logFiles, "listProblem")) + "</div>";
   }
-  const ReportJson files = logFiles.value("files", ReportJson::array());
+  const Json files = logFiles.value("files", Json::array());
   if (files.empty()) return html + "<p class=\"empty\">no log files</p>";
   html +=
       "<table><thead><tr><th>File</th><th>Size</th><th>Last written</th><th>Held</th>"
       "<th>At the next start</th></tr></thead><tbody>";
-  for (const ReportJson& f : files) {
-    const std::string holder = String(f, "holder");
-    const bool warn = holder != "none";
+  for (const Json& f : files) {
+    const std::string access = String(f, "access");
+    const bool warn = access != "free";
     if (warn) ++*warnings;
-    const std::string held = holder == "none" ? "free"
-                             : holder == "process"
+    const std::string held = access == "free" ? "free"
+                             : access == "held"
                                  ? "<span class=\"badge\">warning</span>held by a process"
                                  : "<span class=\"badge\">warning</span>cannot be opened: " +
-                                       Html(String(f, "holderError"));
+                                       Html(String(f, "accessProblem"));
     html += std::string(warn ? "<tr class=\"warn\">" : "<tr>") + "<td class=\"line\">" +
             Html(String(f, "name")) + (f.value("current", false) ? " <em>(current)</em>" : "") +
             "</td><td class=\"num\">" + Html(SizeText(f.value("size", uint64_t{0}))) + "</td><td>" +
-            Scalar(f.value("lastWrite", ReportJson())) + "</td><td>" + held + "</td><td>" +
+            Scalar(f.value("lastWrite", Json())) + "</td><td>" + held + "</td><td>" +
             (f.value("emptiedAtNextStart", false) ? "emptied (above 1 MiB)" : "kept") +
             "</td></tr>";
   }
   return html + "</tbody></table>";
 }
 
-std::string LogTailHtml(const ReportJson& tail, size_t* warnings) {
+std::string LogTailHtml(const Json& tail, size_t* warnings) {
   std::string html = "<p>File <code>" + Html(String(tail, "file")) + "</code></p>";
-  if (!String(tail, "error").empty()) {
+  if (!String(tail, "readProblem").empty()) {
     ++*warnings;
     return html + "<div class=\"warn\"><span class=\"badge\">warning</span>cannot be read: " +
-           Html(String(tail, "error")) + "</div>";
+           Html(String(tail, "readProblem")) + "</div>";
   }
-  const ReportJson lines = tail.value("lines", ReportJson::array());
+  const Json lines = tail.value("lines", Json::array());
   if (!tail.value("exists", false)) return html + "<p class=\"empty\">no log file yet</p>";
   if (lines.empty()) return html + "<p class=\"empty\">the log file is empty</p>";
   html += "<div class=\"log\">";
   size_t number = 0;
-  for (const ReportJson& item : lines) {
+  for (const Json& item : lines) {
     const std::string line = item.is_string() ? item.get<std::string>() : std::string();
     std::string tag, message;
     html += "<div><span class=\"no\">" + std::to_string(++number) + "</span>";
@@ -241,17 +376,18 @@ std::string LogTailHtml(const ReportJson& tail, size_t* warnings) {
   return html + "</div>";
 }
 
-std::string NoticesHtml(const std::vector<std::string>& notices) {
-  if (notices.empty()) return "<p class=\"empty\">none</p>";
+std::string NoticesHtml(const Json& notices) {
+  if (!notices.is_array() || notices.empty()) return "<p class=\"empty\">none</p>";
   std::string html = "<ul>";
-  for (const std::string& notice : notices) html += "<li><code>" + Html(notice) + "</code></li>";
+  for (const Json& notice : notices)
+    html += "<li><code>" + Html(notice.is_string() ? notice.get<std::string>() : notice.dump()) +
+            "</code></li>";
   return html + "</ul>";
 }
 
 }  // namespace
 
-std::string BuildReportHtml(const ReportParts& parts) {
-  const ReportJson json = BuildReportJson(parts);
+std::string ReportHtml(const Json& json) {
   std::vector<std::string> bodies;
   std::vector<size_t> counts;
   for (const SectionName& name : ReportSections()) {
@@ -260,13 +396,18 @@ std::string BuildReportHtml(const ReportParts& parts) {
     std::string body;
     if (key == "headline") {
       body = "<ul class=\"headline\">";
-      for (const HeadlineLine& line : HeadlineLines(parts.headline)) {
-        warnings += line.warning ? 1 : 0;
-        body += std::string(line.warning ? "<li class=\"warn\"><span class=\"badge\">warning</span>"
-                                         : "<li><span class=\"ok\">ok</span>") +
-                Html(line.text) + "</li>";
+      for (const Json& line : json["headline"]["lines"]) {
+        const bool warning = line.value("warning", false);
+        warnings += warning ? 1 : 0;
+        body += std::string(warning ? "<li class=\"warn\"><span class=\"badge\">warning</span>"
+                                    : "<li><span class=\"ok\">ok</span>") +
+                Html(String(line, "text")) + "</li>";
       }
       body += "</ul>";
+    } else if (key == "status") {
+      body = StatusHtml(json[key], &warnings);
+    } else if (key == "gpu") {
+      body = GpuHtml(json[key], &warnings);
     } else if (key == "check") {
       body = CheckHtml(json[key], &warnings);
     } else if (key == "logFiles") {
@@ -274,7 +415,7 @@ std::string BuildReportHtml(const ReportParts& parts) {
     } else if (key == "logTail") {
       body = LogTailHtml(json[key], &warnings);
     } else if (key == "notices") {
-      body = NoticesHtml(parts.notices);
+      body = NoticesHtml(json[key]);
     } else {
       body = Generic(json[key], &warnings);
     }
@@ -288,8 +429,8 @@ std::string BuildReportHtml(const ReportParts& parts) {
       "<title>znutils support report</title><style>";
   page += kStyle;
   page += "</style></head><body><main>\n<h1>znutils support report</h1><p class=\"sub\">" +
-          Html(parts.headline.generated) + " &middot; " + Html(String(json["system"], "summary")) +
-          "</p>\n<nav>";
+          Html(String(json["headline"], "generated")) + " &middot; " +
+          Html(String(json["system"], "summary")) + "</p>\n<nav>";
   for (size_t i = 0; i < ReportSections().size(); ++i) {
     const SectionName& name = ReportSections()[i];
     page +=

@@ -10,124 +10,82 @@
 #include "log/log_file.h"
 #include "platform/platform.h"
 #include "settings/settings_file.h"
-#include "zninfo/commands.h"
+#include "zninfo/command.h"
 #include "zninfo/host.h"
-#include "zninfo/json_writer.h"
 #include "zninfo/known_keys.h"
-#include "znutils.h"
+#include "zninfo/library.h"
+#include "zninfo/settings_state.h"
 
 namespace zn::zninfo {
 namespace {
 
-struct FileFacts {
-  std::string path;
-  bool exists = false;
-  bool sizeKnown = false;
-  uint64_t size = 0;
-};
-
-FileFacts FactsOf(const std::string& path) {
-  FileFacts facts;
-  facts.path = path;
-  facts.exists = !path.empty() && platform::PathExists(path.c_str());
+Json FileJson(const std::string& path, const char* existsName) {
+  Json j = {{"path", path}};
   std::error_code error;
-  const uintmax_t size = std::filesystem::file_size(std::filesystem::path(path), error);
-  if (facts.exists && !error) facts.sizeKnown = true, facts.size = size;
-  return facts;
+  const std::filesystem::path file = std::filesystem::u8path(path);
+  const bool exists = !path.empty() && std::filesystem::exists(file, error);
+  j[existsName] = exists;
+  const uintmax_t size = std::filesystem::file_size(file, error);
+  if (exists && !error) j["size"] = static_cast<uint64_t>(size);
+  return j;
 }
 
-struct IndexFacts {
-  bool set = false;
-  std::string value;    // as the environment holds it
-  std::string refusal;  // why the library does not use it; empty when it does
-};
-
-struct LogFacts {
-  FileFacts folder;
-  IndexFacts index;
-  FileFacts file;
-  bool emptiedAtNextStart = false;
-};
-
-std::string DescribeRefusedCharacter(const std::string& index) {
-  for (unsigned char c : index) {
-    if (c < 0x20 || c == 0x7F) {
-      char code[8];
-      snprintf(code, sizeof(code), "0x%02X", c);
-      return std::string("holds the control character ") + code;
-    }
-    if (std::string("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string::npos)
-      return std::string("holds '") + static_cast<char>(c) + "', which a file name may not";
-  }
-  return "is refused by the library";
-}
-
-IndexFacts IndexFromEnvironment() {
-  IndexFacts facts;
-  // Larger than the library's buffer, so that an index too long for it can
-  // be reported rather than silently missing.
+// The instance index as the library reads it, and whether it uses it.
+Json IndexJson(const std::string& logFolder, std::string* index) {
+  Json j;
+  // Larger than the library's buffer, so that the check sees the whole value.
   std::vector<char> value(32768);
-  if (!platform::GetEnvironmentValue(log::kIndexVariable, value.data(), value.size())) return facts;
-  facts.set = true;
-  facts.value = value.data();
-  if (facts.value.size() >= frame::kPathBufferSize)
-    facts.refusal = "is " + std::to_string(facts.value.size()) +
-                    " characters long; the library reads at most " +
-                    std::to_string(frame::kPathBufferSize - 1);
-  else if (!log::IsUsableInstanceIndex(facts.value.c_str()))
-    facts.refusal = DescribeRefusedCharacter(facts.value);
-  return facts;
+  const bool set = platform::GetEnvironmentValue(log::kIndexVariable, value.data(), value.size());
+  j["set"] = set;
+  if (!set) {
+    j["used"] = false;
+    j["refusal"] = nullptr;
+    return j;
+  }
+  j["value"] = value.data();
+  const log::IndexCheck check = log::CheckInstanceIndex(value.data(), logFolder.c_str());
+  char refusal[256];
+  log::DescribeIndexCheck(check, refusal, sizeof(refusal));
+  const bool used = check.refusal == log::IndexRefusal::kNone;
+  j["used"] = used;
+  j["refusal"] = used ? Json(nullptr) : Json(refusal);
+  if (used) *index = value.data();
+  return j;
 }
 
-LogFacts LogFactsFor(const char* makerFolder) {
-  LogFacts facts;
+Json LogJson(const std::string& makerFolder, const ZnConfig& config) {
   char folder[frame::kPathBufferSize];
-  if (!frame::JoinPath(folder, makerFolder, log::kLogFolderName)) folder[0] = '\0';
-  facts.folder = FactsOf(folder);
-  facts.index = IndexFromEnvironment();
-
+  if (!frame::JoinPath(folder, makerFolder.c_str(), log::kLogFolderName)) folder[0] = '\0';
+  std::string index;
+  Json indexJson = IndexJson(folder, &index);
   char file[frame::kPathBufferSize];
-  const std::string index = facts.index.refusal.empty() ? facts.index.value : "";
-  const std::string name = "gpu-" + index + ".txt";
-  if (!frame::JoinPath(file, folder, name.c_str())) {
-    facts.index.refusal = "makes the log file's name longer than the " +
-                          std::to_string(frame::kPathBufferSize - 1) +
-                          " characters the library allows";
+  if (!frame::JoinPath(file, folder, ("gpu-" + index + ".txt").c_str())) {
+    // As the library does with a name that does not fit: no index.
+    indexJson["used"] = false;
     frame::JoinPath(file, folder, "gpu-.txt");
   }
-  facts.file = FactsOf(file);
-  facts.emptiedAtNextStart = facts.file.sizeKnown && facts.file.size > log::kSizeLimit;
-  return facts;
-}
 
-struct StatusReport {
-  std::string libraryPath;
-  FileFacts makerFolder;
-  FileFacts settingsFile;
-  ZnConfig config;
-  LogFacts log;
-  OSVERSIONINFOEXA windows;
-  bool frequencyKnown = false;
-  int64_t frequency = 0;
-  uint32_t oneSecondInMs = 0;
-};
+  Json fileJson = FileJson(file, "exists");
+  bool held = false;
+  Json problem = nullptr;
+  if (fileJson["exists"].get<bool>()) {
+    std::string why;
+    const LogFileAccess access = ProbeLogFile(file, &why);
+    held = access == LogFileAccess::kHeld;
+    if (access == LogFileAccess::kCannotOpen) problem = why;
+  }
+  fileJson["heldByAnotherProcess"] = held;
+  fileJson["openProblem"] = problem;
 
-StatusReport Gather() {
-  StatusReport report;
-  report.libraryPath = LoadedLibraryPath();
-  char maker[frame::kPathBufferSize];
-  if (!frame::GetMakerFolder(maker)) maker[0] = '\0';
-  report.makerFolder = FactsOf(maker);
-  char settingsPath[frame::kPathBufferSize];
-  if (!settings::GetSettingsFilePath(settingsPath)) settingsPath[0] = '\0';
-  report.settingsFile = FactsOf(settingsPath);
-  report.config = *znGetConfig();
-  report.log = LogFactsFor(maker);
-  report.windows = *znGetWinVersion();
-  report.frequencyKnown = platform::QueryCounterFrequency(&report.frequency);
-  if (report.frequencyKnown)
-    report.oneSecondInMs = znPerfCounterToMs(static_cast<uint64_t>(report.frequency));
-  return report;
+  Json j;
+  j["enabled"] = config.traceLevel >= 1;
+  j["toConsole"] = config.traceLevel >= 1 && config.console != 0;
+  j["folder"] = FileJson(folder, "exists");
+  j["index"] = std::move(indexJson);
+  j["file"] = std::move(fileJson);
+  j["sizeLimit"] = log::kSizeLimit;
+  j["emptiedAtNextStart"] = j["file"].contains("size") && j["file"]["size"] > log::kSizeLimit;
+  return j;
 }
 
 // The service-pack text, which need not be NUL-terminated within its field.
@@ -135,161 +93,153 @@ std::string CsdVersion(const OSVERSIONINFOEXA& w) {
   return std::string(w.szCSDVersion, strnlen(w.szCSDVersion, sizeof(w.szCSDVersion)));
 }
 
-const char* OnOff(int flag) { return flag != 0 ? "on" : "off"; }
-
-std::string Line(const char* label, const std::string& value) {
-  char start[40];
-  snprintf(start, sizeof(start), "  %-18s ", label);
-  return start + value + "\n";
+Json SystemJson(const LibraryExports& library) {
+  const OSVERSIONINFOEXA& w = *library.getWinVersion();
+  Json j;
+  j["windowsVersion"] = {{"major", w.dwMajorVersion},
+                         {"minor", w.dwMinorVersion},
+                         {"build", w.dwBuildNumber},
+                         {"platformId", w.dwPlatformId},
+                         {"csdVersion", CsdVersion(w)},
+                         {"servicePackMajor", w.wServicePackMajor},
+                         {"servicePackMinor", w.wServicePackMinor},
+                         {"productType", w.wProductType}};
+  int64_t frequency = 0;
+  const bool known = platform::QueryCounterFrequency(&frequency);
+  j["counterFrequency"] = known ? Json(frequency) : Json(nullptr);
+  j["oneSecondInMs"] = known ? library.perfCounterToMs(static_cast<uint64_t>(frequency)) : 0;
+  return j;
 }
 
-std::string LogLine(const StatusReport& r) {
-  if (r.config.traceLevel < 1) return "off: only forced lines are written";
-  if (r.config.console != 0) return "on, to the console instead of the log file";
-  return "on: lines go to the log file";
-}
+const char* OnOff(bool flag) { return flag ? "on" : "off"; }
 
-std::string AsText(const StatusReport& r) {
-  std::string t = "zninfo " ZNINFO_VERSION "\n";
-  t += Line("library", r.libraryPath.empty() ? "(path unknown)" : r.libraryPath);
-  t += "\nFiles\n";
-  t += Line("maker folder",
-            Visible(r.makerFolder.path) +
-                (r.makerFolder.exists ? "  (exists)"
-                                      : "  (missing: the library never creates it, so it reads "
-                                        "no settings and writes no log)"));
-  t += Line("settings file",
-            Visible(r.settingsFile.path) +
-                (r.settingsFile.exists ? "  (found, " + std::to_string(r.settingsFile.size) +
-                                             " bytes; \"zninfo check\" explains it)"
-                                       : "  (not found: every setting is off)"));
+std::string Size(const Json& file) { return std::to_string(file["size"].get<uint64_t>()); }
 
-  const ZnConfig& c = r.config;
-  t += "\nConfiguration held by the library\n";
+std::string LogText(const Json& log, const Json& config) {
+  std::string t = "\nLog\n";
+  t += Row("logging", !log["enabled"].get<bool>()     ? "off: only forced lines are written"
+                      : config["console"].get<bool>() ? "on, to the console instead of the log file"
+                                                      : "on: lines go to the log file");
+  const Json& folder = log["folder"];
   t +=
-      Line("trace level", TraceLevelName(c.traceLevel) + " (" + std::to_string(c.traceLevel) + ")");
-  t += Line("console", OnOff(c.console));
-  t += Line("fps", OnOff(c.fps));
-  t += Line("GPU version",
-            c.gpuVersion == 0 ? "not forced" : "forced to " + std::to_string(c.gpuVersion));
-  t += Line("fence sync", c.disableFenceSync != 0 ? "disabled" : "not disabled");
-
-  const LogFacts& l = r.log;
-  t += "\nLog\n";
-  t += Line("logging", LogLine(r));
-  t += Line("folder",
-            Visible(l.folder.path) +
-                (l.folder.exists ? "  (exists)" : "  (missing: made by the first log line)"));
-  std::string index = !l.index.set ? "not set" : "\"" + Visible(l.index.value) + "\"";
-  if (!l.index.refusal.empty()) index += " refused: it " + l.index.refusal + "; treated as unset";
-  t += Line("zn_index", index);
-  t += Line("file", Visible(l.file.path));
+      Row("folder", Visible(folder["path"].get<std::string>()) +
+                        (folder["exists"].get<bool>() ? "  (exists)"
+                                                      : "  (missing: made by the first log line)"));
+  const Json& index = log["index"];
+  std::string indexText = !index["set"].get<bool>()
+                              ? std::string("not set")
+                              : "\"" + Visible(index["value"].get<std::string>()) + "\"";
+  if (index["set"].get<bool>() && !index["used"].get<bool>())
+    indexText += " refused: it " +
+                 (index["refusal"].is_null() ? std::string("does not fit the log file's name")
+                                             : index["refusal"].get<std::string>()) +
+                 "; treated as unset";
+  t += Row("zn_index", indexText);
+  const Json& file = log["file"];
+  t += Row("file", Visible(file["path"].get<std::string>()));
   std::string size;
-  if (!l.file.exists)
+  if (!file["exists"].get<bool>())
     size = "no file yet";
-  else if (l.emptiedAtNextStart)
-    size = std::to_string(l.file.size) + " bytes: above the limit of " +
-           std::to_string(log::kSizeLimit) + ", so the next process that logs empties it";
+  else if (!file.contains("size"))
+    size = "size unknown";
+  else if (log["emptiedAtNextStart"].get<bool>())
+    size = Size(file) + " bytes: above the limit of " + std::to_string(log::kSizeLimit) +
+           ", so the next process that logs empties it";
   else
-    size = std::to_string(l.file.size) + " bytes: kept at the next start (emptied above " +
+    size = Size(file) + " bytes: kept at the next start (emptied above " +
            std::to_string(log::kSizeLimit) + ")";
-  t += Line("size", size);
-
-  const OSVERSIONINFOEXA& w = r.windows;
-  t += "\nSystem\n";
-  t += Line("Windows version",
-            std::to_string(w.dwMajorVersion) + "." + std::to_string(w.dwMinorVersion) + ", build " +
-                std::to_string(w.dwBuildNumber) + ", platform " + std::to_string(w.dwPlatformId) +
-                (CsdVersion(w).empty() ? std::string() : ", \"" + Visible(CsdVersion(w)) + "\""));
-  t += Line("counter", r.frequencyKnown
-                           ? std::to_string(r.frequency) + " ticks per second (the library makes " +
-                                 std::to_string(r.oneSecondInMs) + " ms of them)"
-                           : "frequency unknown");
+  t += Row("size", size);
+  if (file["heldByAnotherProcess"].get<bool>())
+    t += Row("in use",
+             "held by another process with the same zn_index: this process will log "
+             "nothing");
+  else if (!file["openProblem"].is_null())
+    t += Row("in use", "cannot be opened for writing (" + file["openProblem"].get<std::string>() +
+                           "): this process will log nothing");
   return t;
-}
-
-void WriteFile(JsonWriter& j, const char* key, const FileFacts& f, const char* existsName) {
-  j.Key(key);
-  j.BeginObject();
-  j.Field("path", f.path);
-  j.Field(existsName, f.exists);
-  if (f.sizeKnown) j.Field("size", f.size);
-  j.EndObject();
-}
-
-std::string AsJson(const StatusReport& r) {
-  std::string out;
-  JsonWriter j(&out);
-  j.BeginObject();
-  j.Field("zninfo", ZNINFO_VERSION);
-  j.Field("library", r.libraryPath);
-  WriteFile(j, "makerFolder", r.makerFolder, "exists");
-  WriteFile(j, "settingsFile", r.settingsFile, "found");
-
-  const ZnConfig& c = r.config;
-  j.Key("config");
-  j.BeginObject();
-  j.Field("traceLevel", c.traceLevel);
-  j.Field("traceLevelName", TraceLevelName(c.traceLevel));
-  j.Field("console", c.console != 0);
-  j.Field("fps", c.fps != 0);
-  j.Field("gpuVersion", c.gpuVersion);
-  j.Field("disableFenceSync", c.disableFenceSync != 0);
-  j.EndObject();
-
-  const LogFacts& l = r.log;
-  j.Key("log");
-  j.BeginObject();
-  j.Field("enabled", c.traceLevel >= 1);
-  j.Field("toConsole", c.traceLevel >= 1 && c.console != 0);
-  WriteFile(j, "folder", l.folder, "exists");
-  j.Key("index");
-  j.BeginObject();
-  j.Field("set", l.index.set);
-  if (l.index.set) j.Field("value", l.index.value);
-  j.Field("used", l.index.set && l.index.refusal.empty());
-  j.Key("refusal");
-  if (l.index.refusal.empty())
-    j.Null();
-  else
-    j.String(l.index.refusal);
-  j.EndObject();
-  WriteFile(j, "file", l.file, "exists");
-  j.Field("sizeLimit", log::kSizeLimit);
-  j.Field("emptiedAtNextStart", l.emptiedAtNextStart);
-  j.EndObject();
-
-  const OSVERSIONINFOEXA& w = r.windows;
-  j.Key("system");
-  j.BeginObject();
-  j.Key("windowsVersion");
-  j.BeginObject();
-  j.Field("major", static_cast<uint32_t>(w.dwMajorVersion));
-  j.Field("minor", static_cast<uint32_t>(w.dwMinorVersion));
-  j.Field("build", static_cast<uint32_t>(w.dwBuildNumber));
-  j.Field("platformId", static_cast<uint32_t>(w.dwPlatformId));
-  j.Field("csdVersion", CsdVersion(w));
-  j.Field("servicePackMajor", static_cast<uint32_t>(w.wServicePackMajor));
-  j.Field("servicePackMinor", static_cast<uint32_t>(w.wServicePackMinor));
-  j.Field("productType", static_cast<uint32_t>(w.wProductType));
-  j.EndObject();
-  j.Key("counterFrequency");
-  if (r.frequencyKnown)
-    j.Int(r.frequency);
-  else
-    j.Null();
-  j.Field("oneSecondInMs", r.oneSecondInMs);
-  j.EndObject();
-  j.EndObject();
-  return out;
 }
 
 }  // namespace
 
-int RunStatus(const Options& options) {
-  const StatusReport report = Gather();
-  Print(options.json ? AsJson(report) : AsText(report));
-  return kExitOk;
+Report BuildStatusReport(Library& library) {
+  const LibraryExports& exports = library.exports();
+  Report report;
+  Json& j = report.json;
+  j["zninfo"] = ZNINFO_VERSION;
+  j["library"] = library.path();
+
+  char maker[frame::kPathBufferSize];
+  if (!frame::GetMakerFolder(maker)) maker[0] = '\0';
+  j["makerFolder"] = FileJson(maker, "exists");
+
+  char settingsPath[frame::kPathBufferSize];
+  if (!settings::GetSettingsFilePath(settingsPath)) settingsPath[0] = '\0';
+  const SettingsAnalysis settings = InspectSettingsFile(settingsPath);
+  Json settingsJson = {{"path", settingsPath}, {"found", settings.state != SettingsState::kAbsent}};
+  AddSettingsJson(settings, false, &settingsJson);
+  j["settingsFile"] = std::move(settingsJson);
+  report.exitStatus = ExitStatusOf(settings);
+
+  const ZnConfig& c = *exports.getConfig();
+  j["config"] = {{"traceLevel", c.traceLevel}, {"traceLevelName", TraceLevelName(c.traceLevel)},
+                 {"console", c.console != 0},  {"fps", c.fps != 0},
+                 {"gpuVersion", c.gpuVersion}, {"disableFenceSync", c.disableFenceSync != 0}};
+  j["log"] = LogJson(maker, c);
+  j["system"] = SystemJson(exports);
+  return report;
+}
+
+std::string StatusText(const Json& r) {
+  std::string t = "zninfo " + r["zninfo"].get<std::string>() + "\n";
+  t += Row("library", r["library"].get<std::string>());
+  t += "\nFiles\n";
+  const Json& maker = r["makerFolder"];
+  t += Row("maker folder",
+           Visible(maker["path"].get<std::string>()) +
+               (maker["exists"].get<bool>() ? "  (exists)"
+                                            : "  (missing: the library never creates it, so it "
+                                              "reads no settings and writes no log)"));
+  const Json& settings = r["settingsFile"];
+  t += Row("settings file", Visible(settings["path"].get<std::string>()));
+  t += Row("", SettingsStateText(settings));
+
+  const Json& c = r["config"];
+  t += "\nConfiguration held by the library\n";
+  t += Row("trace level", c["traceLevelName"].get<std::string>() + " (" +
+                              std::to_string(c["traceLevel"].get<int>()) + ")");
+  t += Row("console", OnOff(c["console"].get<bool>()));
+  t += Row("fps", OnOff(c["fps"].get<bool>()));
+  const int version = c["gpuVersion"].get<int>();
+  t += Row("GPU version", version == 0 ? "not forced" : "forced to " + std::to_string(version));
+  t += Row("fence sync", c["disableFenceSync"].get<bool>() ? "disabled" : "not disabled");
+
+  t += LogText(r["log"], c);
+
+  const Json& s = r["system"];
+  const Json& w = s["windowsVersion"];
+  const std::string csd = w["csdVersion"].get<std::string>();
+  t += "\nSystem\n";
+  t += Row("Windows version", std::to_string(w["major"].get<uint32_t>()) + "." +
+                                  std::to_string(w["minor"].get<uint32_t>()) + ", build " +
+                                  std::to_string(w["build"].get<uint32_t>()) + ", platform " +
+                                  std::to_string(w["platformId"].get<uint32_t>()) +
+                                  (csd.empty() ? std::string() : ", \"" + Visible(csd) + "\""));
+  t +=
+      Row("counter", s["counterFrequency"].is_null()
+                         ? std::string("frequency unknown")
+                         : std::to_string(s["counterFrequency"].get<int64_t>()) +
+                               " ticks per second (the library makes " +
+                               std::to_string(s["oneSecondInMs"].get<uint32_t>()) + " ms of them)");
+  return t;
+}
+
+void AddStatusCommand(CommandList* commands) {
+  const auto build = [](Library* library) { return BuildStatusReport(*library); };
+  commands->push_back({"", "", nullptr, build, StatusText, true});
+  commands->push_back({"status",
+                       "what the loaded library holds: maker folder, settings file, "
+                       "configuration, log file, system (the default)",
+                       nullptr, build, StatusText, true});
 }
 
 }  // namespace zn::zninfo

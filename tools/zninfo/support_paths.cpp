@@ -13,27 +13,22 @@ namespace zn::zninfo {
 
 SupportPaths LibraryPaths() {
   SupportPaths paths;
-  char appData[frame::kPathBufferSize] = {};
-  if (platform::GetAppDataFolder(appData, sizeof(appData)) == platform::FolderResult::kOk)
-    paths.appDataFolder = appData;
   char maker[frame::kPathBufferSize];
-  if (frame::GetMakerFolder(maker)) paths.makerFolder = maker;
+  if (!frame::GetMakerFolder(maker)) maker[0] = '\0';
+  paths.makerFolder = maker;
   char settingsFile[frame::kPathBufferSize];
   if (settings::GetSettingsFilePath(settingsFile)) paths.settingsFile = settingsFile;
   char logFolder[frame::kPathBufferSize];
-  if (frame::JoinPath(logFolder, maker, log::kLogFolderName)) paths.logFolder = logFolder;
+  if (!frame::JoinPath(logFolder, maker, log::kLogFolderName)) logFolder[0] = '\0';
+  paths.logFolder = logFolder;
 
+  // Larger than the library's buffer, so that the check sees the whole value.
   std::vector<char> index(32768);
-  if (platform::GetEnvironmentValue(log::kIndexVariable, index.data(), index.size())) {
-    const log::IndexCheck check = log::CheckInstanceIndex(index.data(), logFolder);
-    if (check.refusal == log::IndexRefusal::kNone) {
-      paths.index = index.data();
-    } else {
-      char why[256];
-      log::DescribeIndexCheck(check, why, sizeof(why));
-      paths.indexRefusal = why;
-    }
-  }
+  char file[frame::kPathBufferSize];
+  if (platform::GetEnvironmentValue(log::kIndexVariable, index.data(), index.size()) &&
+      log::CheckInstanceIndex(index.data(), logFolder).refusal == log::IndexRefusal::kNone &&
+      frame::JoinPath(file, logFolder, ("gpu-" + std::string(index.data()) + ".txt").c_str()))
+    paths.index = index.data();
   return paths;
 }
 

@@ -49,6 +49,11 @@ struct FakeState {
   std::set<std::string> lockedFiles;         // held open for writing by another process
   std::map<std::string, std::string> environment;
 
+  // How the system counts path texts: as Windows does (UTF-16 code units,
+  // whole paths up to 259) unless a test asks for POSIX's bytes and no limit.
+  bool countsUtf16 = true;
+  size_t maxPathLength = 259;
+
   bool fileSizeFails = false;
   bool readFails = false;
 
@@ -85,6 +90,13 @@ struct FakeState {
 // The fake's state. Not synchronised: set it up before starting threads.
 FakeState& State();
 
+// How many callers of CallOnce are asleep right now, waiting for another
+// thread's work to finish. Safe from any thread.
+int CallersAsleepInCallOnce();
+
+// How many files are open (made by the library and not yet closed).
+int OpenFileCount();
+
 // Resets the fake on construction and destruction, so that no test leaks
 // platform state into the next. (Each subsystem resets its own state through
 // its ResetForTesting().)
@@ -97,6 +109,35 @@ class ScopedFakePlatform {
 
   FakeState& state() { return State(); }
 };
+
+// ---------------------------------------------------------------------------
+// Call hooks, for concurrency tests
+//
+// A lock shows its worth only when another thread gets in between the steps
+// it holds together, and on an idle machine those steps are nanoseconds
+// apart. A hook runs on the calling thread as the named fake call begins,
+// before the fake takes its own mutex, so that a test can put a pause (a
+// yield, a short sleep) exactly where a missing lock would let others in.
+
+enum class HookedCall {
+  kWriteFile,           // between the log's echo and its write of the line
+  kQueryKernelVersion,  // between the version query and its correction
+};
+
+using CallHook = void (*)(HookedCall call);
+
+// Installs `hook` for its lifetime; only one at a time. Install it before
+// starting the threads that make the calls.
+class ScopedCallHook {
+ public:
+  explicit ScopedCallHook(CallHook hook);
+  ~ScopedCallHook();
+  ScopedCallHook(const ScopedCallHook&) = delete;
+  ScopedCallHook& operator=(const ScopedCallHook&) = delete;
+};
+
+// Runs the installed hook, if any (the fake's calls use it).
+void RunCallHook(HookedCall call);
 
 }  // namespace zn::fake
 

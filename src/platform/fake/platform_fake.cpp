@@ -9,6 +9,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -28,6 +30,9 @@ std::mutex& FileMutex() {
   static std::mutex mutex;
   return mutex;
 }
+
+// Callers of CallOnce asleep while another thread runs the work.
+std::atomic<int> g_onceSleepers{0};
 
 std::vector<OpenFile>& OpenFiles() {
   static std::vector<OpenFile> files;
@@ -74,6 +79,15 @@ FakeState& State() {
   return state;
 }
 
+int CallersAsleepInCallOnce() { return g_onceSleepers.load(); }
+
+int OpenFileCount() {
+  std::lock_guard<std::mutex> guard(FileMutex());
+  int count = 0;
+  for (const OpenFile& file : OpenFiles()) count += file.open ? 1 : 0;
+  return count;
+}
+
 ScopedFakePlatform::ScopedFakePlatform() { ResetAll(); }
 ScopedFakePlatform::~ScopedFakePlatform() { ResetAll(); }
 
@@ -85,6 +99,40 @@ using fake::State;
 
 const char* const kBackendName = "fake";
 const char kPathSeparator = '\\';
+
+namespace {
+
+// The bytes of the UTF-8 sequence that `lead` starts; 0 for a byte that
+// starts none (overlong and out-of-range leads included).
+size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead < 0xE0) return 2;
+  if (lead >= 0xE0 && lead < 0xF0) return 3;
+  if (lead >= 0xF0 && lead < 0xF5) return 4;
+  return 0;
+}
+
+}  // namespace
+
+// UTF-16 units: one for each character of up to three UTF-8 bytes, two for
+// one of four. A byte that starts no valid sequence counts as one unit, as
+// the replacement character that stands for it would.
+size_t NativeLength(const char* utf8) {
+  const size_t bytes = strlen(utf8);
+  if (!State().countsUtf16) return bytes;
+  size_t units = 0;
+  for (size_t at = 0; at < bytes;) {
+    size_t length = SequenceLength(static_cast<unsigned char>(utf8[at]));
+    if (at + length > bytes) length = 0;
+    for (size_t i = 1; i < length; ++i)
+      if ((static_cast<unsigned char>(utf8[at + i]) & 0xC0) != 0x80) length = 0;
+    units += length == 4 ? 2 : 1;
+    at += length == 0 ? 1 : length;
+  }
+  return units;
+}
+
+size_t MaxPathLength() { return State().maxPathLength; }
 
 void DisableThreadNotifications(void* /*module*/) { ++State().calls.disableThreadNotifications; }
 
@@ -175,6 +223,7 @@ bool SeekToEnd(FileHandle file) {
 }
 
 bool WriteFile(FileHandle file, const void* data, uint32_t size) {
+  fake::RunCallHook(fake::HookedCall::kWriteFile);
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   ++State().calls.writeFile;
   fake::OpenFile* open = fake::Lookup(file);
@@ -215,6 +264,47 @@ void DeleteSharedLock(CRITICAL_SECTION* lock) {
   memset(lock, 0, sizeof(*lock));
 }
 
+// One-time work as the real backends do it: late callers sleep on a
+// condition variable, and the fake counts them while they sleep, so that a
+// test can tell a caller that waits in the system from one that spins.
+namespace {
+
+enum : int { kOnceNotRun, kOnceRunning, kOnceDone };
+
+std::mutex& OnceMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::condition_variable& OnceDone() {
+  static std::condition_variable done;
+  return done;
+}
+int* AsOnceState(OnceFlag* flag) { return reinterpret_cast<int*>(flag->storage); }
+
+}  // namespace
+
+void CallOnce(OnceFlag* flag, OnceWork work, void* context) {
+  int* state = AsOnceState(flag);
+  if (__atomic_load_n(state, __ATOMIC_ACQUIRE) == kOnceDone) return;
+  std::unique_lock<std::mutex> lock(OnceMutex());
+  while (__atomic_load_n(state, __ATOMIC_ACQUIRE) == kOnceRunning) {
+    ++fake::g_onceSleepers;
+    OnceDone().wait(lock);
+    --fake::g_onceSleepers;
+  }
+  if (__atomic_load_n(state, __ATOMIC_ACQUIRE) != kOnceNotRun) return;
+  __atomic_store_n(state, kOnceRunning, __ATOMIC_RELAXED);
+  lock.unlock();
+  work(context);
+  lock.lock();
+  __atomic_store_n(state, kOnceDone, __ATOMIC_RELEASE);
+  OnceDone().notify_all();
+}
+
+void ResetOnceFlag(OnceFlag* flag) {
+  __atomic_store_n(AsOnceState(flag), kOnceNotRun, __ATOMIC_RELEASE);
+}
+
 bool QueryVersion(OSVERSIONINFOEXA* record) {
   ++State().calls.queryVersion;
   const uint32_t size = record->dwOSVersionInfoSize;
@@ -227,6 +317,7 @@ bool QueryVersion(OSVERSIONINFOEXA* record) {
 }
 
 KernelVersionResult QueryKernelVersion(uint32_t* major, uint32_t* minor) {
+  fake::RunCallHook(fake::HookedCall::kQueryKernelVersion);
   ++State().calls.queryKernelVersion;
   if (State().kernelResult == KernelVersionResult::kOk) {
     *major = State().kernelMajor;
@@ -357,3 +448,20 @@ bool CreateFolder(const char* path, FileError* error) {
 }
 
 }  // namespace zn::platform
+
+// ---------------------------------------------------------------------------
+// Call hooks, for concurrency tests
+
+namespace zn::fake {
+namespace {
+std::atomic<CallHook> g_callHook{nullptr};
+}  // namespace
+
+ScopedCallHook::ScopedCallHook(CallHook hook) { g_callHook.store(hook); }
+ScopedCallHook::~ScopedCallHook() { g_callHook.store(nullptr); }
+
+void RunCallHook(HookedCall call) {
+  if (const CallHook hook = g_callHook.load()) hook(call);
+}
+
+}  // namespace zn::fake

@@ -48,6 +48,11 @@ FolderResult CopyFolder(const char* first, const char* second, char* buffer, siz
 
 }  // namespace
 
+size_t NativeLength(const char* utf8) { return strlen(utf8); }
+
+// PATH_MAX bounds only what one call takes, not the paths a process may use.
+size_t MaxPathLength() { return 0; }
+
 void DisableThreadNotifications(void* /*module*/) {}
 
 // XDG_CONFIG_HOME counts only as an absolute path, as the XDG rules say.
@@ -135,6 +140,41 @@ void InitSharedLock(CRITICAL_SECTION* lock) {
   lock->LockCount = -1;
 }
 void DeleteSharedLock(CRITICAL_SECTION* lock) { memset(lock, 0, sizeof(*lock)); }
+
+// One-time work: the flag holds its state; the callers that come while the
+// work runs sleep on one condition variable that every flag shares, which is
+// enough for the two pieces of first-use work of a process.
+namespace {
+
+enum : int { kOnceNotRun, kOnceRunning, kOnceDone };
+
+pthread_mutex_t g_onceMutex = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t g_onceDone = PTHREAD_COND_INITIALIZER;
+
+int* AsOnceState(OnceFlag* flag) { return reinterpret_cast<int*>(flag->storage); }
+
+}  // namespace
+
+void CallOnce(OnceFlag* flag, OnceWork work, void* context) {
+  int* state = AsOnceState(flag);
+  if (__atomic_load_n(state, __ATOMIC_ACQUIRE) == kOnceDone) return;
+  pthread_mutex_lock(&g_onceMutex);
+  while (__atomic_load_n(state, __ATOMIC_ACQUIRE) == kOnceRunning)
+    pthread_cond_wait(&g_onceDone, &g_onceMutex);
+  if (__atomic_load_n(state, __ATOMIC_ACQUIRE) == kOnceNotRun) {
+    __atomic_store_n(state, kOnceRunning, __ATOMIC_RELAXED);
+    pthread_mutex_unlock(&g_onceMutex);
+    work(context);
+    pthread_mutex_lock(&g_onceMutex);
+    __atomic_store_n(state, kOnceDone, __ATOMIC_RELEASE);
+    pthread_cond_broadcast(&g_onceDone);
+  }
+  pthread_mutex_unlock(&g_onceMutex);
+}
+
+void ResetOnceFlag(OnceFlag* flag) {
+  __atomic_store_n(AsOnceState(flag), kOnceNotRun, __ATOMIC_RELEASE);
+}
 
 // Reports the kernel release ("6.1.0-28-amd64" as 6.1, build 0) in the
 // Windows record, which is what callers on Linux can make use of.

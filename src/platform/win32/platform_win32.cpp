@@ -3,10 +3,16 @@
 // Thin wrappers over kernel32 and shell32 with the exact arguments the library
 // has always used (share modes, dispositions, folder identifiers), so that the
 // DLL behaves towards other processes as the layer's modules expect.
+//
+// Paths and the instance index are UTF-8 inside the library and UTF-16 at the
+// system's edge: the ANSI functions would turn a user name that the code page
+// cannot spell into question marks, and the maker folder into a path that
+// does not exist. Where the ANSI functions worked, the wide ones name the
+// same folders and files.
 
-#include <io.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "platform/win32/windows_support.h"
 
@@ -14,33 +20,85 @@
 static_assert(sizeof(zn::platform::FileHandle) == sizeof(HANDLE), "FileHandle must hold a HANDLE");
 static_assert(sizeof(CRITICAL_SECTION) <= sizeof(zn::platform::Lock::storage),
               "Lock storage too small for a critical section");
+static_assert(sizeof(INIT_ONCE) <= sizeof(zn::platform::OnceFlag::storage),
+              "OnceFlag storage too small for an INIT_ONCE");
 
 namespace zn::platform {
 
 const char* const kBackendName = "win32";
 const char kPathSeparator = '\\';
 
+namespace {
+
+// Room for every path the library builds (1023 bytes of UTF-8 are at most
+// 1023 UTF-16 units) and its NUL.
+constexpr int kWidePathUnits = 1024;
+
+// `utf8` as UTF-16 in `wide`; false for a text that is not valid UTF-8 or
+// does not fit, which then names nothing.
+bool ToWide(const char* utf8, wchar_t* wide, int units) {
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, wide, units) != 0;
+}
+
+// `wide` as UTF-8 in `buffer` (`size` bytes); false, the buffer untouched,
+// when it does not fit or holds a lone surrogate.
+bool ToUtf8(const wchar_t* wide, char* buffer, size_t size) {
+  const int needed =
+      WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (needed == 0 || static_cast<size_t>(needed) > size) return false;
+  return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, buffer, needed, nullptr,
+                             nullptr) == needed;
+}
+
+}  // namespace
+
+// Invalid sequences count as the replacement characters that stand for them.
+size_t NativeLength(const char* utf8) {
+  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+  return units > 0 ? static_cast<size_t>(units) - 1 : strlen(utf8);
+}
+
+// MAX_PATH holds the terminating NUL.
+size_t MaxPathLength() { return MAX_PATH - 1; }
+
 void DisableThreadNotifications(void* module) {
   DisableThreadLibraryCalls(static_cast<HMODULE>(module));
 }
 
 FolderResult GetAppDataFolder(char* buffer, size_t size) {
-  // SHGetSpecialFolderPathA writes up to MAX_PATH characters.
-  if (size < MAX_PATH) return FolderResult::kTooLong;
-  return SHGetSpecialFolderPathA(nullptr, buffer, CSIDL_APPDATA, FALSE) != FALSE
-             ? FolderResult::kOk
-             : FolderResult::kUnavailable;
+  wchar_t folder[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)))
+    return FolderResult::kUnavailable;
+  return ToUtf8(folder, buffer, size) ? FolderResult::kOk : FolderResult::kTooLong;
 }
 
-bool PathExists(const char* path) { return _access(path, 0) == 0; }
+bool PathExists(const char* path) {
+  wchar_t wide[kWidePathUnits];
+  return ToWide(path, wide, kWidePathUnits) && GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES;
+}
 
-bool MakeDirectory(const char* path) { return CreateDirectoryA(path, nullptr) != FALSE; }
+bool MakeDirectory(const char* path) {
+  wchar_t wide[kWidePathUnits];
+  return ToWide(path, wide, kWidePathUnits) && CreateDirectoryW(wide, nullptr) != FALSE;
+}
 
 bool GetEnvironmentValue(const char* name, char* buffer, size_t size) {
-  const DWORD capacity = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
-  const DWORD length = GetEnvironmentVariableA(name, buffer, capacity);
+  wchar_t wideName[256];
+  if (!ToWide(name, wideName, 256)) return false;
+  // A value of `size` UTF-16 units or more cannot fit `size` bytes of UTF-8.
+  // The library's own buffers stay on the stack; zninfo asks for more.
+  constexpr DWORD kLargestValue = 32767;
+  const DWORD capacity = static_cast<DWORD>(size < kLargestValue + 1 ? size : kLargestValue + 1);
+  wchar_t local[kWidePathUnits];
+  wchar_t* value = capacity <= kWidePathUnits
+                       ? local
+                       : static_cast<wchar_t*>(malloc(capacity * sizeof(wchar_t)));
+  if (value == nullptr) return false;
+  const DWORD length = GetEnvironmentVariableW(wideName, value, capacity);
   // 0: unset (or empty); >= capacity: too long, nothing was copied.
-  return length != 0 && length < capacity;
+  const bool found = length != 0 && length < capacity && ToUtf8(value, buffer, size);
+  if (value != local) free(value);
+  return found;
 }
 
 void OpenConsole() {
@@ -53,13 +111,17 @@ void OpenConsole() {
 }
 
 FileHandle OpenForReading(const char* path) {
-  return FromHandle(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  wchar_t wide[kWidePathUnits];
+  if (!ToWide(path, wide, kWidePathUnits)) return kInvalidFile;
+  return FromHandle(CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 FileHandle OpenForWriting(const char* path, OpenMode mode) {
+  wchar_t wide[kWidePathUnits];
+  if (!ToWide(path, wide, kWidePathUnits)) return kInvalidFile;
   const DWORD disposition = mode == OpenMode::kOpenAlways ? OPEN_ALWAYS : CREATE_ALWAYS;
-  return FromHandle(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+  return FromHandle(CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                 disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
@@ -100,6 +162,31 @@ void LeaveLock(Lock* lock) {
 
 void InitSharedLock(CRITICAL_SECTION* lock) { InitializeCriticalSection(lock); }
 void DeleteSharedLock(CRITICAL_SECTION* lock) { DeleteCriticalSection(lock); }
+
+namespace {
+
+struct OnceCall {
+  OnceWork work;
+  void* context;
+};
+
+BOOL CALLBACK RunOnceCall(INIT_ONCE* /*once*/, void* parameter, void** /*result*/) {
+  const OnceCall* call = static_cast<const OnceCall*>(parameter);
+  call->work(call->context);
+  return TRUE;
+}
+
+// All zero bytes is INIT_ONCE_STATIC_INIT.
+INIT_ONCE* AsInitOnce(OnceFlag* flag) { return reinterpret_cast<INIT_ONCE*>(flag->storage); }
+
+}  // namespace
+
+void CallOnce(OnceFlag* flag, OnceWork work, void* context) {
+  OnceCall call{work, context};
+  InitOnceExecuteOnce(AsInitOnce(flag), RunOnceCall, &call, nullptr);
+}
+
+void ResetOnceFlag(OnceFlag* flag) { InitOnceInitialize(AsInitOnce(flag)); }
 
 bool QueryVersion(OSVERSIONINFOEXA* record) {
 #if defined(__GNUC__)

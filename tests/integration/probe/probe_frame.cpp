@@ -5,6 +5,10 @@
 
 #include <thread>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "probe.h"
 #include "znutils.h"
 

@@ -7,6 +7,10 @@
 
 #include <string>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "probe.h"
 #include "znutils.h"
 

@@ -1,14 +1,16 @@
 // main.cpp - a client of the installed znutils package.
 //
 // Calls into the library through the installed header and import library (or
-// .so) as a rendering module would, and prints what it got as "key=value"
-// lines for the package test to check.
+// .so) as a rendering module would, prints what it got as "key=value" lines
+// and writes a log line, for the package test to check.
 
 #include <stdio.h>
 
 #include "znutils.h"
 
 #if defined(_WIN32)
+#include <windows.h>
+
 #include <string>
 
 // The file version in the DLL's version resource, as its properties show it.
@@ -47,6 +49,7 @@ int main() {
   unsigned char* block = znGetBuffer(100, &size);
   printf("scratch=%d\n", static_cast<int>(block != nullptr ? size : 0));
   znReleaseBuffer(block);
+  LogWrite(false, "consumer", "logged by the consumer %d", 42);
 #if defined(_WIN32)
   printf("dllFileVersion=%s\n", DllFileVersion().c_str());
 #endif

@@ -1,0 +1,23 @@
+// probe_format.cpp - one log line per conversion whose output differs between
+// C runtimes, formatted by the library's own formatter.
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "probe.h"
+#include "znutils.h"
+
+ZN_PROBE_SCENARIO(LogConversions, "log-conversions") {
+  void* const pointer = reinterpret_cast<void*>(static_cast<uintptr_t>(0x1234abcd));
+  LogWrite(true, "p", "%p", pointer);
+  LogWrite(true, "e", "%e", 1234.5);
+  LogWrite(true, "a", "%a", 1.0);
+  LogWrite(true, "a", "%a", 0.1);
+  LogWrite(true, "g", "%g", 1e-10);
+  LogWrite(true, "zu", "%zu", static_cast<size_t>(-1));
+  LogWrite(true, "hhd", "%hhd", static_cast<signed char>(-128));
+  LogWrite(true, "lld", "%lld", static_cast<long long>(INT64_MIN));
+  LogWrite(true, "inf", "%f %f", 1.0 / 0.0, -(0.0 / 0.0));
+  ::zn::probe::Print("done", 1);
+  return 0;
+}

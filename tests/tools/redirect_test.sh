@@ -1,0 +1,89 @@
+#!/bin/sh
+# redirect_test.sh - zninfo's output written to files, with the library asked
+# for a console, a forced version and fence sync.
+#
+#   redirect_test.sh native ZNINFO
+#   redirect_test.sh wine ZNINFO.EXE WINE_RUN WINEPREFIX TOOLS_TESTS.EXE
+#
+# Each command's --json output must parse as JSON and hold the library's
+# notices; the text report must be whole. Under Wine the library's console
+# can be read back only on a display, so the runs there have a virtual X
+# display and a desktop of their own (and the notice tests of zn_tools_tests
+# run again there); one run as the prefix's desktop has it checks that the
+# report is whole, and says so when it misses the notices, and one on a
+# terminal that the report reaches it.
+set -u
+mode=$1 zninfo=$2
+fail() { echo "FAIL: $*"; exit 1; }
+work=$(mktemp -d)
+xvfb=""
+trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+settings='gpu.version = 2
+gpu.console
+gpu.disable_fence_sync
+gpu.info'
+
+if [ "$mode" = native ]; then
+  export XDG_CONFIG_HOME="$work/home"
+  mkdir -p "$XDG_CONFIG_HOME/Tessarin2"
+  printf '%s\n' "$settings" >"$XDG_CONFIG_HOME/Tessarin2/debug.txt"
+  run() { "$zninfo" "$@"; }
+else
+  wine_run=$3 prefix=$4 tools_tests=$5
+  "$wine_run" cmd /c exit
+  appdata=$(ls -d "$prefix"/drive_c/users/*/AppData/Roaming | head -n1)
+  rm -rf "$appdata/Tessarin2"
+  mkdir -p "$appdata/Tessarin2"
+  printf '%s\r\n' "$settings" >"$appdata/Tessarin2/debug.txt"
+  trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work" "$appdata/Tessarin2"' EXIT
+  windows_path() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
+  desktop="zninfo-redirect-$$,64x64"
+  run() { "$wine_run" explorer "/desktop=$desktop" "$(windows_path "$zninfo")" "$@"; }
+
+  # A console that Wine cannot show takes nothing; the report is whole and
+  # says what is missing.
+  env -u DISPLAY "$wine_run" "$zninfo" --json >"$work/any.json" || fail "zninfo exited $?"
+  python3 -c 'import json, sys
+r = json.load(open(sys.argv[1]))
+assert r["config"]["console"] is True, r
+assert r["notices"] or "console" in r["noticesMissed"], r' "$work/any.json" ||
+    fail "without a display: $(cat "$work/any.json")"
+
+  # On a terminal Wine gives zninfo a console of its own, which the library's
+  # FreeConsole would end: the report must still reach the terminal.
+  script -qec "'$wine_run' '$zninfo' gpu Intel r 4.5" /dev/null >"$work/terminal.txt" 2>&1 ||
+    fail "zninfo on a terminal exited $?"
+  grep -q "OpenGL version     4.5" "$work/terminal.txt" ||
+    fail "nothing on the terminal: $(cat -v "$work/terminal.txt")"
+
+  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(head -n1 "$work/display")"
+fi
+
+for command in "" check "gpu Intel r 4.5"; do
+  # shellcheck disable=SC2086
+  run --json $command >"$work/report.json" || fail "zninfo --json $command exited $?"
+  python3 -c 'import json, sys
+r = json.load(open(sys.argv[1]))
+assert r["notices"][:2] == ["force gpu verison=2!", "disable_fence_sync!"], r["notices"]
+assert "noticesMissed" not in r, r["noticesMissed"]' "$work/report.json" ||
+    fail "zninfo --json $command: $(cat "$work/report.json")"
+done
+
+run >"$work/report.txt" || fail "zninfo exited $?"
+for part in "zninfo 1." "Configuration held by the library" "System" "counter" \
+            "Printed by the library" "force gpu verison=2!"; do
+  grep -q "$part" "$work/report.txt" || fail "no \"$part\" in: $(cat "$work/report.txt")"
+done
+head -n1 "$work/report.txt" | grep -q '^zninfo ' || fail "the report does not come first"
+
+if [ "$mode" = wine ]; then
+  ZN_TEST_CONSOLE_READABLE=1 "$wine_run" explorer "/desktop=$desktop" \
+    "$(windows_path "$tools_tests")" --gtest_filter='*Notices*' >"$work/tests.txt" 2>&1
+  grep -q '\[  PASSED  \] 5 tests' "$work/tests.txt" ||
+    fail "the notice tests on a display: $(cat "$work/tests.txt")"
+fi
+echo "zninfo's output written to files is whole"
