@@ -15,11 +15,6 @@ std::string Plural(size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-std::string Text(const Json& object, const char* key) {
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 const char* AccessName(LogFileAccess access) {
   switch (access) {
     case LogFileAccess::kFree:
@@ -35,6 +30,11 @@ const char* AccessName(LogFileAccess access) {
 Json Line(const std::string& text, bool warning) { return {{"text", text}, {"warning", warning}}; }
 
 }  // namespace
+
+std::string StringMember(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
 
 std::string SizeText(uint64_t bytes) {
   if (bytes < 1024) return Plural(static_cast<size_t>(bytes), "byte", "bytes");
@@ -64,12 +64,12 @@ Json HeadlineJson(const Json& status, const std::string& generated, const Json& 
   const Json settings = status.value("settingsFile", Json::object());
   const int traceLevel = config.value("traceLevel", 0);
   const bool console = config.value("console", false);
-  const std::string logFile = Text(file, "path");
+  const std::string logFile = StringMember(file, "path");
   const bool logFileExists = file.value("exists", false);
   const bool held = file.value("heldByAnotherProcess", false);
-  const std::string openProblem = Text(file, "openProblem");
-  const std::string refusal = Text(log.value("index", Json::object()), "refusal");
-  const std::string state = Text(settings, "state");
+  const std::string openProblem = StringMember(file, "openProblem");
+  const std::string refusal = StringMember(log.value("index", Json::object()), "refusal");
+  const std::string state = StringMember(settings, "state");
   const size_t warnings = settings.value("warningCount", size_t{0});
 
   Json lines = Json::array();
@@ -91,9 +91,9 @@ Json HeadlineJson(const Json& status, const std::string& generated, const Json& 
   else if (state == "absent")
     lines.push_back(Line("No settings file: every setting is off", true));
   else
-    lines.push_back(
-        Line("Settings file found, but the library reads nothing from it: " + Text(settings, "why"),
-             true));
+    lines.push_back(Line("Settings file found, but the library reads nothing from it: " +
+                             StringMember(settings, "why"),
+                         true));
 
   if (!refusal.empty())
     lines.push_back(
@@ -119,15 +119,16 @@ Json HeadlineJson(const Json& status, const std::string& generated, const Json& 
   else
     lines.push_back(Line("No other process holds the log file", false));
 
-  return {{"generated", generated},
-          {"logging", traceLevel >= 1},
-          {"traceLevel", level},
-          {"logTo", traceLevel < 1 ? Json(nullptr) : Json(console ? "console" : "file")},
-          {"logFile", logFile},
-          {"settingsFile",
-           {{"path", Text(settings, "path")}, {"state", state}, {"warningCount", warnings}}},
-          {"logFileHeld", logFileExists ? Json(held) : Json(nullptr)},
-          {"lines", lines}};
+  return {
+      {"generated", generated},
+      {"logging", traceLevel >= 1},
+      {"traceLevel", level},
+      {"logTo", traceLevel < 1 ? Json(nullptr) : Json(console ? "console" : "file")},
+      {"logFile", logFile},
+      {"settingsFile",
+       {{"path", StringMember(settings, "path")}, {"state", state}, {"warningCount", warnings}}},
+      {"logFileHeld", logFileExists ? Json(held) : Json(nullptr)},
+      {"lines", lines}};
 }
 
 Json BuildReportJson(const ReportParts& parts) {
@@ -162,8 +163,8 @@ Json SystemJson(const SystemFacts& s) {
 }
 
 std::string SystemText(const Json& s) {
-  std::string t = Row("system", Visible(Text(s, "summary")));
-  if (s.contains("kernel")) t += Row("kernel", Visible(Text(s, "kernel")));
+  std::string t = Row("system", Visible(StringMember(s, "summary")));
+  if (s.contains("kernel")) t += Row("kernel", Visible(StringMember(s, "kernel")));
   return t;
 }
 
@@ -189,21 +190,24 @@ Json LogFilesJson(const std::string& folder, bool listed, const std::string& why
 }
 
 std::string LogFilesText(const Json& j) {
-  std::string t = "Log folder " + Visible(Text(j, "folder")) + "\n";
-  if (!j.value("listed", false)) return t + "  not listed: " + Text(j, "listProblem") + "\n";
+  std::string t = "Log folder " + Visible(StringMember(j, "folder")) + "\n";
+  if (!j.value("listed", false))
+    return t + "  not listed: " + StringMember(j, "listProblem") + "\n";
   const Json& files = j["files"];
   if (files.empty()) return t + "  no log files\n";
   for (const Json& f : files) {
-    const std::string access = Text(f, "access");
-    const std::string held = access == "free"   ? "free"
-                             : access == "held" ? "HELD by a process: another one logs nothing"
-                                                : "cannot be opened: " + Text(f, "accessProblem");
+    const std::string access = StringMember(f, "access");
+    const std::string held = access == "free" ? "free"
+                             : access == "held"
+                                 ? "HELD by a process: another one logs nothing"
+                                 : "cannot be opened: " + StringMember(f, "accessProblem");
     char size[32];
     snprintf(size, sizeof(size), "%11s", SizeText(f.value("size", uint64_t{0})).c_str());
-    t += std::string(f.value("current", false) ? "  * " : "    ") + Visible(Text(f, "name")) +
-         "  " + size + "  " +
-         (f["lastWrite"].is_string() ? Text(f, "lastWrite") : std::string("time unknown")) + "  " +
-         held + (f.value("emptiedAtNextStart", false) ? "; emptied at the next start" : "") + "\n";
+    t += std::string(f.value("current", false) ? "  * " : "    ") +
+         Visible(StringMember(f, "name")) + "  " + size + "  " +
+         (f["lastWrite"].is_string() ? StringMember(f, "lastWrite") : std::string("time unknown")) +
+         "  " + held + (f.value("emptiedAtNextStart", false) ? "; emptied at the next start" : "") +
+         "\n";
   }
   return t + "  (* the current instance's file)\n";
 }
@@ -220,10 +224,10 @@ Json LogTailJson(const std::string& path, bool exists, const std::string& why,
 }
 
 std::string LogTailText(const Json& j) {
-  const std::string path = Visible(Text(j, "file"));
+  const std::string path = Visible(StringMember(j, "file"));
   if (!j.value("exists", false)) return path + ": no log file yet\n";
   if (j["readProblem"].is_string())
-    return path + ": cannot be read: " + Text(j, "readProblem") + "\n";
+    return path + ": cannot be read: " + StringMember(j, "readProblem") + "\n";
   std::string t = "The last " + Plural(j["lines"].size(), "line", "lines") + " of " + path + "\n";
   for (const Json& line : j["lines"]) t += "  " + Visible(line.get<std::string>()) + "\n";
   return t;

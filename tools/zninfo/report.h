@@ -72,6 +72,9 @@ Json LogTailJson(const std::string& path, bool exists, const std::string& why,
                  const std::vector<std::string>& lines, size_t asked);
 std::string LogTailText(const Json& logTail);
 
+// The text member `key` of `object`; empty when there is none.
+std::string StringMember(const Json& object, const char* key);
+
 // "512 bytes", "1.4 KiB", "2.0 MiB".
 std::string SizeText(uint64_t bytes);
 

@@ -164,17 +164,12 @@ std::string Generic(const Json& value, size_t* warnings) {
   return Scalar(value);
 }
 
-std::string String(const Json& object, const char* key) {
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 std::string WarningDivs(const Json& list, size_t* warnings) {
   std::string html;
   if (!list.is_array()) return html;
   for (const Json& warning : list) {
     ++*warnings;
-    const std::string message = warning.is_object()   ? String(warning, "message")
+    const std::string message = warning.is_object()   ? StringMember(warning, "message")
                                 : warning.is_string() ? warning.get<std::string>()
                                                       : "";
     html += "<div class=\"warn\"><span class=\"badge\">warning</span>" + Html(message) + "</div>";
@@ -220,29 +215,30 @@ std::string StatusHtml(const Json& status, size_t* warnings) {
   const Json& file = Member(log, "file");
 
   std::string rows;
-  rows += SummaryRow("library", "<code>" + Html(String(status, "library")) + "</code>", false,
+  rows += SummaryRow("library", "<code>" + Html(StringMember(status, "library")) + "</code>", false,
                      warnings);
   const bool makerExists = maker.value("exists", false);
   rows += SummaryRow("maker folder",
-                     "<code>" + Html(String(maker, "path")) + "</code>" +
+                     "<code>" + Html(StringMember(maker, "path")) + "</code>" +
                          (makerExists ? ""
                                       : " &mdash; missing: no settings are read, no log is "
                                         "written"),
                      !makerExists, warnings);
-  const std::string state = String(settings, "state");
+  const std::string state = StringMember(settings, "state");
   const size_t settingsWarnings = settings.value("warningCount", size_t{0});
   std::string settingsText = state == "read"
                                  ? "read, " + std::to_string(settings.value("size", uint64_t{0})) +
                                        " bytes, " + std::to_string(settingsWarnings) +
                                        (settingsWarnings == 1 ? " warning" : " warnings")
                              : state == "absent" ? "not found: every setting is off"
-                                                 : "not read: " + String(settings, "why");
-  rows += SummaryRow("settings file",
-                     "<code>" + Html(String(settings, "path")) + "</code><br>" + Html(settingsText),
-                     state != "read" || settingsWarnings != 0, warnings);
+                                                 : "not read: " + StringMember(settings, "why");
+  rows += SummaryRow(
+      "settings file",
+      "<code>" + Html(StringMember(settings, "path")) + "</code><br>" + Html(settingsText),
+      state != "read" || settingsWarnings != 0, warnings);
   const int version = config.value("gpuVersion", 0);
   rows += SummaryRow("configuration",
-                     Html(String(config, "traceLevelName")) + " &middot; console " +
+                     Html(StringMember(config, "traceLevelName")) + " &middot; console " +
                          OnOff(config, "console") + " &middot; fps " + OnOff(config, "fps") +
                          " &middot; GPU version " +
                          (version == 0 ? std::string("not forced") : std::to_string(version)) +
@@ -251,19 +247,19 @@ std::string StatusHtml(const Json& status, size_t* warnings) {
                      false, warnings);
   rows +=
       SummaryRow("log folder",
-                 "<code>" + Html(String(folder, "path")) + "</code>" +
+                 "<code>" + Html(StringMember(folder, "path")) + "</code>" +
                      (folder.value("exists", false) ? "" : " &mdash; made by the first log line"),
                  false, warnings);
   const bool indexSet = index.value("set", false);
-  const std::string refusal = String(index, "refusal");
+  const std::string refusal = StringMember(index, "refusal");
   rows +=
       SummaryRow("zn_index",
                  !indexSet ? std::string("not set")
-                           : "&quot;" + Html(String(index, "value")) + "&quot;" +
+                           : "&quot;" + Html(StringMember(index, "value")) + "&quot;" +
                                  (refusal.empty() ? "" : " &mdash; refused: it " + Html(refusal)),
                  !refusal.empty(), warnings);
   const bool held = file.value("heldByAnotherProcess", false);
-  const std::string problem = String(file, "openProblem");
+  const std::string problem = StringMember(file, "openProblem");
   std::string fileText = !file.value("exists", false)
                              ? std::string("no file yet")
                              : std::to_string(file.value("size", uint64_t{0})) + " bytes" +
@@ -272,8 +268,9 @@ std::string StatusHtml(const Json& status, size_t* warnings) {
                                         : "");
   if (held) fileText += " &mdash; held by another process: this process logs nothing";
   if (!problem.empty()) fileText += " &mdash; cannot be opened: " + Html(problem);
-  rows += SummaryRow("log file", "<code>" + Html(String(file, "path")) + "</code><br>" + fileText,
-                     held || !problem.empty(), warnings);
+  rows +=
+      SummaryRow("log file", "<code>" + Html(StringMember(file, "path")) + "</code><br>" + fileText,
+                 held || !problem.empty(), warnings);
   return "<table class=\"kv\">" + rows + "</table>" + AllFields(status);
 }
 
@@ -282,11 +279,11 @@ std::string GpuHtml(const Json& gpu, size_t* warnings) {
   if (!gpu.is_object() || !gpu.contains("vendor")) return Generic(gpu, warnings);
   const Json& version = Member(gpu, "openGLVersion");
   std::string rows;
-  rows += SummaryRow("driver texts from", Html(String(gpu, "source")), false, warnings);
-  rows += SummaryRow("vendor", Html(String(gpu, "vendor")), false, warnings);
-  rows += SummaryRow("renderer", Html(String(gpu, "renderer")), false, warnings);
-  rows += SummaryRow("version", Html(String(gpu, "version")), false, warnings);
-  rows += SummaryRow("adapter class", Html(String(gpu, "cardType")), false, warnings);
+  rows += SummaryRow("driver texts from", Html(StringMember(gpu, "source")), false, warnings);
+  rows += SummaryRow("vendor", Html(StringMember(gpu, "vendor")), false, warnings);
+  rows += SummaryRow("renderer", Html(StringMember(gpu, "renderer")), false, warnings);
+  rows += SummaryRow("version", Html(StringMember(gpu, "version")), false, warnings);
+  rows += SummaryRow("adapter class", Html(StringMember(gpu, "cardType")), false, warnings);
   rows += SummaryRow(
       "OpenGL version",
       std::to_string(version.value("major", 0)) + "." + std::to_string(version.value("minor", 0)),
@@ -296,7 +293,7 @@ std::string GpuHtml(const Json& gpu, size_t* warnings) {
 
 std::string CheckHtml(const Json& check, size_t* warnings) {
   if (!check.is_object() || !check.contains("lines")) return Generic(check, warnings);
-  std::string html = "<p>File <code>" + Html(String(check, "file")) + "</code></p>";
+  std::string html = "<p>File <code>" + Html(StringMember(check, "file")) + "</code></p>";
   html += WarningDivs(check.value("warnings", Json::array()), warnings);
   html +=
       "<table class=\"lines\"><thead><tr><th>#</th><th>Line</th><th>What the library does with "
@@ -306,12 +303,12 @@ std::string CheckHtml(const Json& check, size_t* warnings) {
     const Json lineWarnings = line.value("warnings", Json::array());
     html += std::string(lineWarnings.empty() ? "<tr>" : "<tr class=\"warn\">") +
             "<td class=\"num\">" + Scalar(line.value("line", Json())) + "</td><td class=\"line\">" +
-            Html(String(line, "text")) + "</td><td>" + Html(String(line, "effect")) +
+            Html(StringMember(line, "text")) + "</td><td>" + Html(StringMember(line, "effect")) +
             WarningDivs(lineWarnings, warnings) + "</td></tr>";
   }
   html += "</tbody></table>";
   if (check.contains("nextLoad")) {
-    html += "<div class=\"outcome\">" + Html(String(check, "nextLoad")) + "</div>";
+    html += "<div class=\"outcome\">" + Html(StringMember(check, "nextLoad")) + "</div>";
   } else if (check.contains("outcome")) {
     size_t none = 0;
     html += "<div class=\"outcome\"><strong>At the next load</strong>" +
@@ -321,11 +318,11 @@ std::string CheckHtml(const Json& check, size_t* warnings) {
 }
 
 std::string LogFilesHtml(const Json& logFiles, size_t* warnings) {
-  std::string html = "<p>Folder <code>" + Html(String(logFiles, "folder")) + "</code></p>";
+  std::string html = "<p>Folder <code>" + Html(StringMember(logFiles, "folder")) + "</code></p>";
   if (!logFiles.value("listed", false)) {
     ++*warnings;
     return html + "<div class=\"warn\"><span class=\"badge\">warning</span>not listed: " +
-           Html(String(logFiles, "listProblem")) + "</div>";
+           Html(StringMember(logFiles, "listProblem")) + "</div>";
   }
   const Json files = logFiles.value("files", Json::array());
   if (files.empty()) return html + "<p class=\"empty\">no log files</p>";
@@ -333,30 +330,30 @@ std::string LogFilesHtml(const Json& logFiles, size_t* warnings) {
       "<table><thead><tr><th>File</th><th>Size</th><th>Last written</th><th>Held</th>"
       "<th>At the next start</th></tr></thead><tbody>";
   for (const Json& f : files) {
-    const std::string access = String(f, "access");
+    const std::string access = StringMember(f, "access");
     const bool warn = access != "free";
     if (warn) ++*warnings;
     const std::string held = access == "free" ? "free"
                              : access == "held"
                                  ? "<span class=\"badge\">warning</span>held by a process"
                                  : "<span class=\"badge\">warning</span>cannot be opened: " +
-                                       Html(String(f, "accessProblem"));
-    html += std::string(warn ? "<tr class=\"warn\">" : "<tr>") + "<td class=\"line\">" +
-            Html(String(f, "name")) + (f.value("current", false) ? " <em>(current)</em>" : "") +
-            "</td><td class=\"num\">" + Html(SizeText(f.value("size", uint64_t{0}))) + "</td><td>" +
-            Scalar(f.value("lastWrite", Json())) + "</td><td>" + held + "</td><td>" +
-            (f.value("emptiedAtNextStart", false) ? "emptied (above 1 MiB)" : "kept") +
-            "</td></tr>";
+                                       Html(StringMember(f, "accessProblem"));
+    html +=
+        std::string(warn ? "<tr class=\"warn\">" : "<tr>") + "<td class=\"line\">" +
+        Html(StringMember(f, "name")) + (f.value("current", false) ? " <em>(current)</em>" : "") +
+        "</td><td class=\"num\">" + Html(SizeText(f.value("size", uint64_t{0}))) + "</td><td>" +
+        Scalar(f.value("lastWrite", Json())) + "</td><td>" + held + "</td><td>" +
+        (f.value("emptiedAtNextStart", false) ? "emptied (above 1 MiB)" : "kept") + "</td></tr>";
   }
   return html + "</tbody></table>";
 }
 
 std::string LogTailHtml(const Json& tail, size_t* warnings) {
-  std::string html = "<p>File <code>" + Html(String(tail, "file")) + "</code></p>";
-  if (!String(tail, "readProblem").empty()) {
+  std::string html = "<p>File <code>" + Html(StringMember(tail, "file")) + "</code></p>";
+  if (!StringMember(tail, "readProblem").empty()) {
     ++*warnings;
     return html + "<div class=\"warn\"><span class=\"badge\">warning</span>cannot be read: " +
-           Html(String(tail, "readProblem")) + "</div>";
+           Html(StringMember(tail, "readProblem")) + "</div>";
   }
   const Json lines = tail.value("lines", Json::array());
   if (!tail.value("exists", false)) return html + "<p class=\"empty\">no log file yet</p>";
@@ -401,7 +398,7 @@ std::string ReportHtml(const Json& json) {
         warnings += warning ? 1 : 0;
         body += std::string(warning ? "<li class=\"warn\"><span class=\"badge\">warning</span>"
                                     : "<li><span class=\"ok\">ok</span>") +
-                Html(String(line, "text")) + "</li>";
+                Html(StringMember(line, "text")) + "</li>";
       }
       body += "</ul>";
     } else if (key == "status") {
@@ -429,8 +426,8 @@ std::string ReportHtml(const Json& json) {
       "<title>znutils support report</title><style>";
   page += kStyle;
   page += "</style></head><body><main>\n<h1>znutils support report</h1><p class=\"sub\">" +
-          Html(String(json["headline"], "generated")) + " &middot; " +
-          Html(String(json["system"], "summary")) + "</p>\n<nav>";
+          Html(StringMember(json["headline"], "generated")) + " &middot; " +
+          Html(StringMember(json["system"], "summary")) + "</p>\n<nav>";
   for (size_t i = 0; i < ReportSections().size(); ++i) {
     const SectionName& name = ReportSections()[i];
     page +=

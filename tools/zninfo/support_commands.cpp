@@ -144,24 +144,19 @@ std::string Now() {
   return UtcText(std::chrono::duration_cast<std::chrono::seconds>(now).count());
 }
 
-std::string Text(const Json& object, const char* key) {
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 // A section that its builder could not make says why instead.
 std::string SectionText(const Json& section, std::string (*render)(const Json&)) {
   if (section.is_object() && section.contains("error"))
-    return "  not available: " + Text(section, "error") + "\n";
+    return "  not available: " + StringMember(section, "error") + "\n";
   return render(section);
 }
 
 // The report as text: the headline, then each section in its own words.
 std::string ReportText(const Json& r) {
   const Json& headline = r["headline"];
-  std::string t = "znutils support report, " + Text(headline, "generated") + "\n\n";
+  std::string t = "znutils support report, " + StringMember(headline, "generated") + "\n\n";
   for (const Json& line : headline["lines"])
-    t += (line.value("warning", false) ? "  ! " : "    ") + Text(line, "text") + "\n";
+    t += (line.value("warning", false) ? "  ! " : "    ") + StringMember(line, "text") + "\n";
   const std::pair<const char*, std::string (*)(const Json&)> sections[] = {
       {"status", StatusText}, {"check", CheckText},       {"gpu", GpuText},
       {"system", SystemText}, {"logFiles", LogFilesText}, {"logTail", LogTailText}};
