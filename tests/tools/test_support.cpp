@@ -99,6 +99,9 @@ TEST(SupportSet, RefusesAnUnknownKeyAndLeavesTheFile) {
   const ZninfoResult typo = Zninfo(home, {"--json", "set", "gpu.trace_al"});
   EXPECT_EQ(typo.exitCode, 2);
   EXPECT_EQ(JsonOf(typo)["status"], "refused");
+  EXPECT_EQ(JsonOf(typo)["nextLoad"],
+            "At the next load: trace level TRACE_INFO, console off, fps off, GPU version not "
+            "forced, fence sync not disabled");
   EXPECT_NE(JsonOf(typo)["message"].get<std::string>().find("did you mean \"gpu.trace_all\"?"),
             std::string::npos)
       << typo.output;

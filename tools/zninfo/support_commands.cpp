@@ -60,9 +60,15 @@ Report EditReport(const char* command, const std::string& path, const std::strin
 Report Apply(const SupportPaths& paths, const char* command, const FileRead& before,
              const Edit& edit) {
   const std::string& path = paths.settingsFile;
-  if (edit.status == EditStatus::kRefused)
-    return EditReport(command, path, "refused", edit.message + "; " + path + " is unchanged",
-                      nullptr);
+  if (edit.status == EditStatus::kRefused) {
+    // Refused, but still said: what the file, as it stays, does at the next load.
+    Report report = EditReport(command, path, "refused",
+                               edit.message + "; " + path + " is unchanged", &before.bytes);
+    report.json["error"] = report.json["message"].get<std::string>() + "\n" +
+                           report.json["nextLoad"].get<std::string>();
+    report.exitStatus = kExitFailed;
+    return report;
+  }
   if (edit.status == EditStatus::kUnchanged)
     return EditReport(command, path, "unchanged", edit.message, &before.bytes);
   const bool existed = before.state != FileState::kMissing;
