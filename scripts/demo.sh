@@ -3,9 +3,13 @@
 #
 # Builds the DLL and zninfo, copies the sample maker folder (a settings file
 # with logging on and a typo in it) into a Wine prefix of the demonstration's
-# own, starts a virtual X display, and runs "zninfo", "zninfo check" and
-# "zninfo gpu" there; then shows the log file that the run wrote. The test
-# prefix (build/windows/wineprefix) is never touched.
+# own, starts a virtual X display, and runs there what support people run:
+# "zninfo" and "zninfo check"; then the support workflow: "zninfo set
+# gpu.trace_all", "zninfo gpu" (which logs through the DLL, as a rendering
+# module does), "zninfo log" and "zninfo report --html". It shows the log
+# file that the run wrote and saves a screenshot of the report's page
+# (headless Chromium) as docs/report.png. The test prefix
+# (build/windows/wineprefix) is never touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -53,7 +57,13 @@ step() {
 }
 step
 step check
+# The support workflow: switch full logging on, log through the DLL, report.
+step set gpu.trace_all
 step gpu
+step log
+page="$build/demo-report.html"
+rm -f "$page"
+step report --html "$page"
 
 log="$appdata/Tessarin2/gpu_bug/gpu-demo.txt"
 echo
@@ -61,3 +71,16 @@ echo "================================================================"
 echo "the log file that this run wrote: ${log#"$PWD"/}"
 echo "================================================================"
 cat "$log"
+
+# The page as a browser shows it: a fresh profile, nothing that reaches the
+# network; the sandbox needs a user other than root.
+sandbox=""
+[ "$(id -u)" -eq 0 ] && sandbox="--no-sandbox"
+chromium --headless --disable-gpu --disable-quic --no-first-run \
+  --disable-background-networking --disable-component-update --disable-sync \
+  --user-data-dir="$work/chromium" $sandbox --hide-scrollbars --window-size=1000,1150 \
+  --screenshot="$work/report.png" "file://$PWD/$page" >"$work/chromium.log" 2>&1 ||
+  { cat "$work/chromium.log"; echo "chromium could not take the screenshot" >&2; exit 1; }
+cp "$work/report.png" docs/report.png
+echo
+echo "the report's page: $page; its screenshot: docs/report.png"

@@ -20,6 +20,8 @@ packages=(
   # Wine prefixes for users with non-ASCII names: the Unix locales that pick
   # Wine's code pages (generated below)
   locales
+  # the report's page, rendered by a real browser in its test and for the demo's screenshot
+  chromium
 )
 
 # The locales the Wine user-name tests run under; localedef adds each one to

@@ -206,6 +206,49 @@ bool QueryCounterFrequency(int64_t* ticksPerSecond);
 void* AllocateBlock(size_t size);
 void FreeBlock(void* block);
 
+// ===========================================================================
+// Files that zninfo edits and reads while the library may be running: the
+// settings file is replaced whole in one step, and log files are read while a
+// process writes them. Paths are UTF-8. A call that fails says why in `error`
+// (which may be null): the system's code and its own words for it.
+
+struct FileError {
+  uint32_t code = 0;    // GetLastError() on Windows, errno on POSIX
+  char text[256] = {};  // the system's message for it, NUL-terminated
+};
+
+// Opens an existing file for reading without keeping anyone out: a process
+// may be writing to it (a log) or replacing it meanwhile.
+FileHandle OpenForReadingShared(const char* path, FileError* error);
+
+// Reads up to `size` bytes at the current position; `*count` is how many
+// came, 0 at the end of the file.
+bool ReadSome(FileHandle file, void* buffer, uint32_t size, uint32_t* count, FileError* error);
+
+// Moves the position of an open file to `offset` from its start.
+bool SeekTo(FileHandle file, uint64_t offset);
+
+// Creates `path` for writing; fails when something already exists there, so
+// that two editors never write the same new file.
+FileHandle CreateNewFile(const char* path, FileError* error);
+
+// Writes all `size` bytes at the current position.
+bool WriteAll(FileHandle file, const void* data, size_t size, FileError* error);
+
+// Returns once the file's content is on the disk, so that a full disk shows
+// before the file is moved into place rather than after.
+bool FlushToDisk(FileHandle file, FileError* error);
+
+// Moves the file `from` to `to` in one step. With `replaceExisting` a file at
+// `to` is replaced, so that a reader sees the old file or the new one, never
+// a mix; without it the move fails when `to` exists.
+bool MoveFileOver(const char* from, const char* to, bool replaceExisting, FileError* error);
+
+bool RemoveFile(const char* path, FileError* error);
+
+// Creates the last folder of `path`; the parent must exist.
+bool CreateFolder(const char* path, FileError* error);
+
 }  // namespace zn::platform
 
 #endif  // ZNUTILS_PLATFORM_PLATFORM_H

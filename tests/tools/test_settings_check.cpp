@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"CommentAfterKey", "gpu.console # on\n", {"1:trailing-comment"}, 0, 0},
         CheckCase{"NulByte", std::string("gpu.info\n\0gpu.trace_all\n", 24), {"0:nul-byte"}, 1, 0},
         CheckCase{"TooLarge", "gpu.info\n" + std::string(70000, '\n'), {"0:too-large"}, 0, 0}),
-    [](const testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<CheckCase>& test) { return test.param.name; });
 
 struct MessageCase {
   const char* name;
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "the file begins with a UTF-8 byte-order mark, which becomes part of the first "
                     "key, so \"gpu.trace_all\" on this line is not recognised; save the file "
                     "without a byte-order mark"}),
-    [](const testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<MessageCase>& test) { return test.param.name; });
 
 // The worked example of the file format: each line's kind and effect, parsed
 // by the library's own line parser.

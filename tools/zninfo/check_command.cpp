@@ -11,7 +11,6 @@
 #include "zninfo/settings_state.h"
 
 namespace zn::zninfo {
-namespace {
 
 std::string OutcomeText(const Json& o) {
   const int version = o["gpuVersion"].get<int>();
@@ -21,6 +20,8 @@ std::string OutcomeText(const Json& o) {
          (version == 0 ? std::string("not forced") : std::to_string(version)) + ", fence sync " +
          (o["disableFenceSync"].get<bool>() ? "disabled" : "not disabled");
 }
+
+namespace {
 
 std::string LinesText(const Json& r) {
   std::string t;

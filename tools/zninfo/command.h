@@ -11,6 +11,7 @@
 #define ZNUTILS_TOOLS_ZNINFO_COMMAND_H
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ class App;
 namespace zn::zninfo {
 
 class Library;
+class Streams;
 
 // Members keep the order in which a report adds them.
 using Json = nlohmann::ordered_json;
@@ -50,6 +52,13 @@ struct Command {
   // error in text form.
   std::function<std::string(const Json& report)> renderText;
   bool needsLibrary = true;
+  // For a command that writes as it goes (a log followed until interrupted)
+  // rather than building one report: runs it and answers its exit status,
+  // or answers nothing when this run builds a report after all.
+  std::function<std::optional<int>(Library* library, Streams* streams)> stream = nullptr;
+  // The report shows what the library printed itself (zninfo report), so the
+  // text gets no section of them added.
+  bool showsNotices = false;
 };
 
 using CommandList = std::vector<Command>;
@@ -58,6 +67,8 @@ using CommandList = std::vector<Command>;
 void AddStatusCommand(CommandList* commands);  // status_command.cpp (also "zninfo" alone)
 void AddCheckCommand(CommandList* commands);   // check_command.cpp
 void AddGpuCommand(CommandList* commands);     // gpu_command.cpp
+// init, set, unset, log, report: the support workflow (support_commands.cpp).
+void AddSupportCommands(CommandList* commands);
 
 // The report builders, callable on their own so that one report can compose
 // others.
@@ -66,6 +77,9 @@ std::string StatusText(const Json& report);
 // `file` empty: the settings file the library reads.
 Report BuildCheckReport(const std::string& file);
 std::string CheckText(const Json& report);
+// What the library does at its next load with a file of this outcome (the
+// "outcome" member of a check): "trace level TRACE_ALL, console off, ...".
+std::string OutcomeText(const Json& outcome);
 // `texts` empty: those of a real OpenGL context; else vendor, renderer, version.
 Report BuildGpuReport(Library& library, const std::vector<std::string>& texts);
 std::string GpuText(const Json& report);

@@ -45,6 +45,9 @@ int Run(const Command& command, bool json, Streams* streams) {
   // Loaded for every command, so that every report holds what the library
   // printed while loading.
   std::unique_ptr<Library> library = Library::Load(streams, &why);
+  if (command.stream) {
+    if (const std::optional<int> status = command.stream(library.get(), streams)) return *status;
+  }
   Report report;
   if (library == nullptr && command.needsLibrary) {
     report.json["error"] = "the library cannot be loaded: " + why;
@@ -52,9 +55,11 @@ int Run(const Command& command, bool json, Streams* streams) {
   } else {
     report = command.build(library.get());
   }
-  if (!report.json.contains("library"))
+  // A report that composes others (zninfo report) names the library inside.
+  if (!report.json.contains("library") && !report.json.contains("status"))
     report.json["library"] = library != nullptr ? Json(library->path()) : Json(nullptr);
-  Json notices = Json::array();
+  // A report may have taken the notices so far already, to show them itself.
+  Json notices = report.json.contains("notices") ? report.json["notices"] : Json::array();
   if (library != nullptr)
     for (std::string& line : library->TakeNotices()) notices.push_back(std::move(line));
   report.json["notices"] = notices;
@@ -68,7 +73,8 @@ int Run(const Command& command, bool json, Streams* streams) {
                        report.json["error"].get<std::string>() + "\n" + NoticesText(report.json),
                    true);
   } else {
-    streams->Write(command.renderText(report.json) + NoticesText(report.json));
+    streams->Write(command.renderText(report.json) +
+                   (command.showsNotices ? std::string() : NoticesText(report.json)));
   }
   return report.exitStatus;
 }
@@ -80,6 +86,7 @@ int Main(int argc, char** argv) {
   AddStatusCommand(&commands);
   AddCheckCommand(&commands);
   AddGpuCommand(&commands);
+  AddSupportCommands(&commands);
 
   CLI::App app(kDescription, "zninfo");
   app.set_version_flag("--version", "zninfo " ZNINFO_VERSION, "zninfo's version");

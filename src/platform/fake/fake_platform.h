@@ -73,6 +73,18 @@ struct FakeState {
   size_t failAllocationsFrom = SIZE_MAX;
 
   CallCounts calls;
+
+  // Files that zninfo edits: the step that fails, and what the system says.
+  // A write stores `writeFailsAfter` bytes and then fails, as on a full disk.
+  // A move onto a file in lockedFiles fails too, as it does while another
+  // process holds that file open.
+  bool createNewFileFails = false;
+  size_t writeFailsAfter = SIZE_MAX;
+  bool flushFails = false;
+  bool moveFails = false;
+  bool createFolderFails = false;
+  uint32_t failureCode = 112;
+  std::string failureText = "There is not enough space on the disk.";
 };
 
 // The fake's state. Not synchronised: set it up before starting threads.

@@ -5,6 +5,7 @@
 // that fail on request. File operations are serialised by one mutex so that
 // concurrency tests can log from many threads.
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -340,6 +341,110 @@ void* AllocateBlock(size_t size) {
 void FreeBlock(void* block) {
   ++State().calls.freeBlock;
   free(block);
+}
+
+}  // namespace zn::platform
+
+// ===========================================================================
+// Files that zninfo edits and reads while the library may be running.
+
+namespace zn::platform {
+namespace {
+
+bool Fail(FileError* error) {
+  if (error != nullptr) {
+    error->code = State().failureCode;
+    snprintf(error->text, sizeof(error->text), "%s", State().failureText.c_str());
+  }
+  return false;
+}
+
+FileHandle FailedOpen(FileError* error) {
+  Fail(error);
+  return kInvalidFile;
+}
+
+}  // namespace
+
+FileHandle OpenForReadingShared(const char* path, FileError* error) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  if (State().files.count(path) == 0) return FailedOpen(error);
+  return fake::AddOpenFile(path, false);
+}
+
+bool ReadSome(FileHandle file, void* buffer, uint32_t size, uint32_t* count, FileError* error) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  fake::OpenFile* open = fake::Lookup(file);
+  if (open == nullptr || State().readFails) return Fail(error);
+  const std::string& content = State().files[open->path];
+  const uint64_t available = content.size() > open->position ? content.size() - open->position : 0;
+  *count = static_cast<uint32_t>(available < size ? available : size);
+  memcpy(buffer, content.data() + open->position, *count);
+  open->position += *count;
+  return true;
+}
+
+bool SeekTo(FileHandle file, uint64_t offset) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  fake::OpenFile* open = fake::Lookup(file);
+  if (open == nullptr) return false;
+  open->position = offset;
+  return true;
+}
+
+FileHandle CreateNewFile(const char* path, FileError* error) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  const std::string name(path);
+  if (State().createNewFileFails || State().files.count(name) != 0 ||
+      State().directories.count(name) != 0 || State().directories.count(fake::ParentOf(name)) == 0)
+    return FailedOpen(error);
+  State().files[name].clear();
+  return fake::AddOpenFile(name, true);
+}
+
+bool WriteAll(FileHandle file, const void* data, size_t size, FileError* error) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  fake::OpenFile* open = fake::Lookup(file);
+  if (open == nullptr || !open->writable) return Fail(error);
+  std::string& content = State().files[open->path];
+  const size_t room =
+      State().writeFailsAfter > content.size() ? State().writeFailsAfter - content.size() : 0;
+  content.append(static_cast<const char*>(data), size < room ? size : room);
+  open->position = content.size();
+  return size <= room || Fail(error);
+}
+
+bool FlushToDisk(FileHandle file, FileError* error) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  return (fake::Lookup(file) != nullptr && !State().flushFails) || Fail(error);
+}
+
+bool MoveFileOver(const char* from, const char* to, bool replaceExisting, FileError* error) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  auto& files = State().files;
+  const auto source = files.find(from);
+  if (State().moveFails || source == files.end() || State().lockedFiles.count(to) != 0 ||
+      State().directories.count(to) != 0 || (!replaceExisting && files.count(to) != 0))
+    return Fail(error);
+  std::string content = std::move(source->second);
+  files.erase(source);
+  files[to] = std::move(content);
+  return true;
+}
+
+bool RemoveFile(const char* path, FileError* error) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  return State().files.erase(path) != 0 || Fail(error);
+}
+
+bool CreateFolder(const char* path, FileError* error) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  const std::string name(path);
+  if (State().createFolderFails || State().directories.count(name) != 0 ||
+      State().files.count(name) != 0 || State().directories.count(fake::ParentOf(name)) == 0)
+    return Fail(error);
+  State().directories.insert(name);
+  return true;
 }
 
 }  // namespace zn::platform

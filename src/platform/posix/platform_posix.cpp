@@ -5,6 +5,7 @@
 // log file held open by one process cannot be opened for writing by another
 // (an exclusive flock stands in for the Windows share mode).
 
+#include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -204,5 +205,93 @@ bool QueryCounterFrequency(int64_t* ticksPerSecond) {
 
 void* AllocateBlock(size_t size) { return malloc(size); }
 void FreeBlock(void* block) { free(block); }
+
+}  // namespace zn::platform
+
+// ===========================================================================
+// Files that zninfo edits and reads while the library may be running.
+
+namespace zn::platform {
+namespace {
+
+bool Fail(FileError* error) {
+  const int code = errno;
+  if (error != nullptr) {
+    error->code = static_cast<uint32_t>(code);
+    // The GNU strerror_r may answer a static text instead of filling the buffer.
+    const char* text = strerror_r(code, error->text, sizeof(error->text));
+    if (text != error->text) snprintf(error->text, sizeof(error->text), "%s", text);
+  }
+  return false;
+}
+
+FileHandle FailedOpen(FileError* error) {
+  Fail(error);
+  return kInvalidFile;
+}
+
+}  // namespace
+
+FileHandle OpenForReadingShared(const char* path, FileError* error) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  return fd < 0 ? FailedOpen(error) : fd;
+}
+
+bool ReadSome(FileHandle file, void* buffer, uint32_t size, uint32_t* count, FileError* error) {
+  ssize_t got;
+  do {
+    got = read(static_cast<int>(file), buffer, size);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return Fail(error);
+  *count = static_cast<uint32_t>(got);
+  return true;
+}
+
+bool SeekTo(FileHandle file, uint64_t offset) {
+  return lseek(static_cast<int>(file), static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+FileHandle CreateNewFile(const char* path, FileError* error) {
+  const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  return fd < 0 ? FailedOpen(error) : fd;
+}
+
+bool WriteAll(FileHandle file, const void* data, size_t size, FileError* error) {
+  const char* next = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = write(static_cast<int>(file), next, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = ENOSPC;
+      return Fail(error);
+    }
+    next += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool FlushToDisk(FileHandle file, FileError* error) {
+  return fsync(static_cast<int>(file)) == 0 || Fail(error);
+}
+
+// Without replacing, a hard link claims the name only when it is free; file
+// systems without links fall back to a rename after a look.
+bool MoveFileOver(const char* from, const char* to, bool replaceExisting, FileError* error) {
+  if (replaceExisting) return rename(from, to) == 0 || Fail(error);
+  if (link(from, to) == 0) return unlink(from) == 0 || Fail(error);
+  if (errno != EPERM && errno != ENOTSUP) return Fail(error);
+  if (access(to, F_OK) == 0) {
+    errno = EEXIST;
+    return Fail(error);
+  }
+  return rename(from, to) == 0 || Fail(error);
+}
+
+bool RemoveFile(const char* path, FileError* error) { return unlink(path) == 0 || Fail(error); }
+
+bool CreateFolder(const char* path, FileError* error) {
+  return mkdir(path, 0755) == 0 || Fail(error);
+}
 
 }  // namespace zn::platform

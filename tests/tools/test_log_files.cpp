@@ -1,0 +1,103 @@
+// test_log_files.cpp - the log tail, log line tags, times, and following a
+// log file as it grows, is emptied and comes back (over the fake platform).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake_platform.h"
+#include "zninfo/log_files.h"
+
+namespace zn::zninfo {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(LastLines, CountsFromTheEndWhateverTheLineEnds) {
+  EXPECT_EQ(LastLines("a\r\nb\r\nc\r\n", 2), (Lines{"b", "c"}));
+  EXPECT_EQ(LastLines("a\nb\nc", 2), (Lines{"b", "c"}));
+  EXPECT_EQ(LastLines("a\r\nb\r\n", 200), (Lines{"a", "b"}));
+  EXPECT_EQ(LastLines("a\r\n\r\nb\r\n", 2), (Lines{"", "b"}));
+  EXPECT_EQ(LastLines("", 10), Lines{});
+  EXPECT_EQ(LastLines("a\r\n", 0), Lines{});
+}
+
+TEST(SplitLogLine, TakesTheTagBeforeTheTwoBlanks) {
+  std::string tag, message;
+  ASSERT_TRUE(SplitLogLine("unknown  window raw opengl version 4.6", &tag, &message));
+  EXPECT_EQ(tag, "unknown");
+  EXPECT_EQ(message, "window raw opengl version 4.6");
+  ASSERT_TRUE(SplitLogLine("gl  a  b", &tag, &message));
+  EXPECT_EQ(message, "a  b");
+  EXPECT_FALSE(SplitLogLine("no tag here", &tag, &message));
+  EXPECT_FALSE(SplitLogLine("  starts blank", &tag, &message));
+}
+
+TEST(LogFileIndex, ReadsTheIndexOfLogFileNamesOnly) {
+  std::string index;
+  ASSERT_TRUE(LogFileIndex("gpu-7.txt", &index));
+  EXPECT_EQ(index, "7");
+  ASSERT_TRUE(LogFileIndex("gpu-.txt", &index));
+  EXPECT_EQ(index, "");
+  EXPECT_FALSE(LogFileIndex("gpu-7.txt.lock", &index));
+  EXPECT_FALSE(LogFileIndex("gpu.txt", &index));
+  EXPECT_FALSE(LogFileIndex("debug.txt", &index));
+}
+
+TEST(UtcText, GivesTheCivilDate) {
+  EXPECT_EQ(UtcText(0), "1970-01-01 00:00:00 UTC");
+  EXPECT_EQ(UtcText(951782400), "2000-02-29 00:00:00 UTC");
+  EXPECT_EQ(UtcText(1798000000), "2026-12-23 04:26:40 UTC");
+  EXPECT_EQ(UtcText(-1), "1969-12-31 23:59:59 UTC");
+}
+
+// Follows the fake's file while a script changes it between polls.
+class FollowTest : public testing::Test {
+ protected:
+  const std::string path_ = "C:\\Users\\zn\\AppData\\Roaming\\Tessarin2\\gpu_bug\\gpu-.txt";
+
+  Lines Follow(size_t initialLines, const std::vector<std::function<void(std::string&)>>& steps) {
+    Lines emitted;
+    size_t step = 0;
+    FollowLogFile(
+        path_, initialLines, [&](const std::string& line) { emitted.push_back(line); },
+        [&](const std::string& notice) { notices_.push_back(notice); },
+        [&] {
+          if (step == steps.size()) return false;
+          steps[step++](platform_.state().files[path_]);
+          return true;
+        });
+    return emitted;
+  }
+
+  fake::ScopedFakePlatform platform_;
+  Lines notices_;
+};
+
+TEST_F(FollowTest, PrintsTheEndThenEachLineOnceItIsWhole) {
+  platform_.state().files[path_] = "old 1\r\nold 2\r\nold 3\r\n";
+  const Lines emitted = Follow(2, {
+                                      [](std::string& f) { f += "unknown  new 1\r\n"; },
+                                      [](std::string& f) { f += "unknown  half"; },
+                                      [](std::string& f) { f += " and the rest\r\n"; },
+                                      [](std::string&) {},
+                                  });
+  EXPECT_EQ(emitted, (Lines{"old 2", "old 3", "unknown  new 1", "unknown  half and the rest"}));
+  EXPECT_TRUE(notices_.empty());
+}
+
+TEST_F(FollowTest, StartsOverWhenTheFileIsEmptiedAndWaitsForAMissingOne) {
+  const Lines emitted = Follow(10, {
+                                       [](std::string& f) { f = std::string(50, 'x') + "\r\n"; },
+                                       [](std::string& f) { f = "fresh\r\n"; },
+                                   });
+  EXPECT_EQ(emitted, (Lines{std::string(50, 'x'), "fresh"}));
+  ASSERT_EQ(notices_.size(), 3u);
+  EXPECT_NE(notices_[0].find("waiting for"), std::string::npos);
+  EXPECT_NE(notices_[2].find("emptied"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zn::zninfo

@@ -1,0 +1,136 @@
+// test_report.cpp - the report's headline, its JSON shape, the page's
+// escaping and self-containment, and the names of Windows releases.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "report_sample.h"
+#include "zninfo/json_text.h"
+#include "zninfo/report.h"
+#include "zninfo/system_info.h"
+
+namespace zn::zninfo {
+namespace {
+
+std::vector<bool> Marks(const Json& status) {
+  std::vector<bool> marks;
+  const Json headline = HeadlineJson(status, "");
+  for (const Json& line : headline["lines"]) marks.push_back(line["warning"]);
+  return marks;
+}
+
+std::string LineText(const Json& status, size_t line) {
+  return HeadlineJson(status, "")["lines"][line]["text"];
+}
+
+TEST(Headline, SaysWhereTheLogGoesAndMarksWhatNeedsAttention) {
+  Json s = HealthyStatus();
+  const std::string logFile = s["log"]["file"]["path"];
+  EXPECT_EQ(LineText(s, 0), "Logging is on (TRACE_ALL): lines go to " + logFile);
+  EXPECT_EQ(LineText(s, 1), "Settings file read, no warnings");
+  EXPECT_EQ(LineText(s, 2), "No other process holds the log file");
+  EXPECT_EQ(Marks(s), (std::vector<bool>{false, false, false}));
+
+  s["config"]["traceLevel"] = 0;
+  EXPECT_EQ(Marks(s)[0], true);
+  s["config"]["traceLevel"] = 2;
+  s["config"]["console"] = true;
+  EXPECT_NE(LineText(s, 0).find("console window"), std::string::npos);
+  EXPECT_EQ(Marks(s)[0], true);
+
+  s = HealthyStatus();
+  s["settingsFile"]["warningCount"] = 2;
+  EXPECT_EQ(LineText(s, 1), "Settings file read, 2 warnings (see the settings check)");
+  EXPECT_EQ(Marks(s)[1], true);
+  s["settingsFile"]["state"] = "not-read";
+  s["settingsFile"]["why"] = "it is saved as UTF-16";
+  EXPECT_EQ(LineText(s, 1),
+            "Settings file found, but the library reads nothing from it: it is saved as UTF-16");
+  s["settingsFile"]["state"] = "absent";
+  EXPECT_EQ(LineText(s, 1), "No settings file: every setting is off");
+
+  s = HealthyStatus();
+  s["log"]["file"]["heldByAnotherProcess"] = true;
+  EXPECT_NE(LineText(s, 2).find("held by another process"), std::string::npos);
+  EXPECT_EQ(Marks(s)[2], true);
+  s["log"]["index"]["refusal"] = "holds ':' at offset 1, which a file name may not";
+  EXPECT_EQ(Marks(s), (std::vector<bool>{false, false, true, true}));
+  EXPECT_NE(LineText(s, 2).find("zn_index is refused"), std::string::npos);
+  s["log"]["file"]["exists"] = false;
+  EXPECT_EQ(LineText(s, 3), "No log file yet");
+}
+
+TEST(ReportJson, HoldsTheEightSectionsInOrderAndAlwaysDumps) {
+  const Json json = BuildReportJson(SampleReport());
+  std::vector<std::string> keys;
+  for (const auto& item : json.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"headline", "status", "check", "gpu", "system",
+                                            "logFiles", "logTail", "notices"}));
+  const Json parsed = Json::parse(DumpJson(json));  // bytes that are not UTF-8, escaped
+  EXPECT_EQ(RecoverBytes(parsed["logTail"]["lines"][2]), "bytes  \xFF\xFE ok \xC3\xA9");
+  EXPECT_EQ(json["headline"]["logFileHeld"], true);
+  EXPECT_EQ(json["notices"][0], "force gpu verison=2!");
+}
+
+TEST(ReportHtml, EscapesEverythingAndNeedsNothingFromElsewhere) {
+  const std::string page = ReportHtml(BuildReportJson(SampleReport()));
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;quotes&quot;"),
+            std::string::npos);
+  EXPECT_NE(page.find("\\xFF\\xFE ok \xC3\xA9"), std::string::npos);
+  EXPECT_EQ(page.find("\xFF"), std::string::npos);
+  for (const char* outside : {"http:", "https:", "src=", "<link", "@import", "url("})
+    EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+  size_t at = 0;
+  for (const SectionName& name : ReportSections()) {
+    EXPECT_NE(page.find(std::string("href=\"#") + name.key + "\""), std::string::npos) << name.key;
+    const size_t section = page.find(std::string("<section id=\"") + name.key + "\"");
+    ASSERT_NE(section, std::string::npos) << name.key;
+    EXPECT_GT(section, at) << name.key << " out of order";
+    at = section;
+  }
+  EXPECT_NE(page.find("<span class=\"tag\">unknown</span>window raw opengl version 4.6"),
+            std::string::npos);
+  EXPECT_NE(page.find("<section id=\"headline\" data-warnings=\"2\""), std::string::npos);
+  EXPECT_NE(page.find("<section id=\"check\" data-warnings=\"1\""), std::string::npos);
+  EXPECT_NE(page.find("<section id=\"gpu\" data-warnings=\"1\""), std::string::npos);
+  EXPECT_NE(page.find("<section id=\"logFiles\" data-warnings=\"1\""), std::string::npos);
+  EXPECT_NE(page.find("<section id=\"status\" data-warnings=\"2\""), std::string::npos);
+  EXPECT_NE(page.find("<section id=\"system\" data-warnings=\"0\""), std::string::npos);
+}
+
+struct ReleaseCase {
+  uint32_t major, minor, build;
+  bool server;
+  const char* name;
+};
+
+TEST(WindowsCommonName, NamesReleasesByKernelVersionAndBuild) {
+  const ReleaseCase cases[] = {
+      {10, 0, 19045, false, "Windows 10"},
+      {10, 0, 22000, false, "Windows 11"},
+      {10, 0, 26100, false, "Windows 11"},
+      {10, 0, 17763, true, "Windows Server 2019"},
+      {10, 0, 20348, true, "Windows Server 2022"},
+      {6, 3, 9600, false, "Windows 8.1"},
+      {6, 1, 7601, false, "Windows 7"},
+      {6, 1, 7601, true, "Windows Server 2008 R2"},
+      {5, 1, 2600, false, "Windows XP"},
+      {11, 0, 1, false, "Windows NT 11.0"},
+  };
+  for (const ReleaseCase& c : cases)
+    EXPECT_EQ(WindowsCommonName(c.major, c.minor, c.build, c.server), c.name)
+        << c.major << "." << c.minor << "." << c.build;
+  SystemFacts wine;
+  wine.family = "Windows";
+  wine.versionKnown = true;
+  wine.major = 10, wine.build = 19045, wine.commonName = "Windows 10";
+  wine.wineVersion = "8.0";
+  wine.wineHost = "Linux 6.1.0";
+  EXPECT_EQ(SystemSummary(wine), "Windows 10 (10.0.19045) under Wine 8.0 on Linux 6.1.0");
+}
+
+}  // namespace
+}  // namespace zn::zninfo

@@ -1,0 +1,210 @@
+// test_settings_edit.cpp - "zninfo init / set / unset" on the file's bytes:
+// what the library reads afterwards, and every other byte left alone.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "settings/settings_file.h"
+#include "zninfo/known_keys.h"
+#include "zninfo/settings_check.h"
+#include "zninfo/settings_edit.h"
+
+namespace zn::zninfo {
+namespace {
+
+settings::SettingsMap ReadAsLibrary(const std::string& bytes) {
+  settings::SettingsMap map;
+  settings::ParseSettings(bytes.c_str(), &map);
+  return map;
+}
+
+Edit Set(const std::string& bytes, const std::string& key, const std::string& value = "",
+         bool force = false) {
+  return SetSetting(bytes, key, value, force, "\n");
+}
+
+struct FileCase {
+  const char* name;
+  std::string file;
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+const FileCase kFiles[] = {
+    {"Empty", ""},
+    {"CrLf", "# support case 4711\r\ngpu.fps\r\n\r\n  gpu.console = 1\r\n"},
+    {"Lf", "gpu.console\n# gpu.trace_all\n"},
+    {"NoFinalLineEnd", "# one\r\ngpu.info"},
+    {"BlankLastLineWithoutEnd", "gpu.info\n  \t"},
+    {"ByteOrderMark", "\xEF\xBB\xBFgpu.trace_all\r\n"},
+    {"MixedLineEnds", "gpu.fps\n# a\r\n= ignored\n"},
+    {"CommentedTemplate", InitialSettingsText("\r\n")},
+};
+
+class EditFile : public testing::TestWithParam<FileCase> {};
+
+TEST_P(EditFile, UnsetOfWhatSetAddedGivesTheFileBackByteForByte) {
+  const std::string& original = GetParam().file;
+  for (const auto& [key, value] :
+       {std::pair<std::string, std::string>{"gpu.trace_all", ""}, {"gpu.disable_fence_sync", ""}}) {
+    const Edit added = Set(original, key, value);
+    ASSERT_EQ(added.status, EditStatus::kChanged) << added.message;
+    EXPECT_EQ(added.bytes.compare(0, original.size(), original), 0) << "earlier bytes changed";
+    EXPECT_EQ(ReadAsLibrary(added.bytes).count(key), 1u) << added.bytes;
+    const Edit removed = UnsetSetting(added.bytes, key, false);
+    ASSERT_EQ(removed.status, EditStatus::kChanged) << removed.message;
+    EXPECT_EQ(removed.bytes, original);
+  }
+}
+
+TEST_P(EditFile, AddedLineTakesTheFileLineEnds) {
+  const std::string& original = GetParam().file;
+  const Edit added = SetSetting(original, "gpu.version", "2", false, "\n");
+  ASSERT_EQ(added.status, EditStatus::kChanged) << added.message;
+  const std::string tail = added.bytes.substr(original.size());
+  const bool crlf = original.find("\r\n") != std::string::npos &&
+                    original.find('\n') == original.find("\r\n") + 1;
+  const std::string end = crlf ? "\r\n" : "\n";
+  if (original.empty() || original.back() == '\n')
+    EXPECT_EQ(tail, "gpu.version = 2" + end);
+  else
+    EXPECT_EQ(tail, end + "gpu.version = 2");
+  EXPECT_EQ(ReadAsLibrary(added.bytes)["gpu.version"], "2");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, EditFile, testing::ValuesIn(kFiles),
+                         [](const testing::TestParamInfo<FileCase>& test) {
+                           return test.param.name;
+                         });
+
+struct ChangeCase {
+  const char* name;
+  std::string before;
+  std::string key;
+  std::string value;
+  std::string after;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class ChangeValue : public testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChangeValue, ReplacesOnlyTheValue) {
+  const ChangeCase& c = GetParam();
+  const Edit edit = Set(c.before, c.key, c.value);
+  ASSERT_EQ(edit.status, EditStatus::kChanged) << edit.message;
+  EXPECT_EQ(edit.bytes, c.after);
+  EXPECT_EQ(ReadAsLibrary(edit.bytes)[c.key], c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ChangeValue,
+    testing::Values(
+        ChangeCase{"BlanksKept", "# a\r\n  gpu.version =  1 \t\r\ngpu.fps\r\n", "gpu.version", "2",
+                   "# a\r\n  gpu.version =  2 \t\r\ngpu.fps\r\n"},
+        ChangeCase{"KeyOnlyGetsAValue", "gpu.version\n", "gpu.version", "2", "gpu.version = 2\n"},
+        ChangeCase{"EmptyValueFilled", "gpu.version=\n", "gpu.version", "1", "gpu.version=1\n"},
+        ChangeCase{"EmptyValueAfterBlank", "gpu.version =\r\n", "gpu.version", "1",
+                   "gpu.version = 1\r\n"},
+        ChangeCase{"ValueTakenAway", "gpu.trace_all = 0\r\n", "gpu.trace_all", "",
+                   "gpu.trace_all\r\n"},
+        ChangeCase{"EveryLineOfTheKey", "gpu.version=1\n# gpu.version=1\ngpu.version = 3 please",
+                   "gpu.version", "2", "gpu.version=2\n# gpu.version=1\ngpu.version = 2"},
+        ChangeCase{"ValueWithEquals", "gpu.version = 1 = x\n", "gpu.version", "2",
+                   "gpu.version = 2\n"}),
+    [](const testing::TestParamInfo<ChangeCase>& test) { return test.param.name; });
+
+TEST(SetSetting, SameValueIsNoChange) {
+  EXPECT_EQ(Set("gpu.version = 2\r\n", "gpu.version", "2").status, EditStatus::kUnchanged);
+  EXPECT_EQ(Set("  gpu.fps\n", "gpu.fps").status, EditStatus::kUnchanged);
+  EXPECT_EQ(Set("gpu.fps=\n", "gpu.fps").status, EditStatus::kUnchanged);
+  // Blanks around a value are trimmed, as the library trims them.
+  EXPECT_EQ(Set("gpu.version = 1\n", "gpu.version", " 2 ").bytes, "gpu.version = 2\n");
+  EXPECT_EQ(Set("gpu.version = 2\n", "gpu.version", "2 ").status, EditStatus::kUnchanged);
+}
+
+TEST(UnsetSetting, RemovesEveryLineThatSetsTheKeyAndNothingElse) {
+  const std::string before =
+      "gpu.fps\r\n# gpu.fps\r\n  gpu.fps = on \r\nGPU.FPS\r\ngpu.fps_extra\r\ngpu.fps=\r\n";
+  const Edit edit = UnsetSetting(before, "gpu.fps", false);
+  ASSERT_EQ(edit.status, EditStatus::kChanged);
+  EXPECT_EQ(edit.bytes, "# gpu.fps\r\nGPU.FPS\r\ngpu.fps_extra\r\n");
+  EXPECT_EQ(edit.message, "removed lines 1, 3, 6");
+  EXPECT_EQ(ReadAsLibrary(edit.bytes).count("gpu.fps"), 0u);
+  EXPECT_EQ(UnsetSetting(edit.bytes, "gpu.fps", false).status, EditStatus::kUnchanged);
+}
+
+struct RefusalCase {
+  const char* name;
+  std::string file;
+  std::string key;
+  std::string value;
+  bool force;
+  const char* reason;  // part of the message
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedEdit : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusedEdit, LeavesTheFileAndSaysWhy) {
+  const RefusalCase& c = GetParam();
+  const Edit edit = SetSetting(c.file, c.key, c.value, c.force, "\n");
+  EXPECT_EQ(edit.status, EditStatus::kRefused);
+  EXPECT_TRUE(edit.bytes.empty());
+  EXPECT_NE(edit.message.find(c.reason), std::string::npos) << edit.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, RefusedEdit,
+    testing::Values(RefusalCase{"Typo", "", "gpu.trace_al", "", false,
+                                "unknown key \"gpu.trace_al\": did you mean \"gpu.trace_all\"?"},
+                    RefusalCase{"LetterCase", "", "GPU.CONSOLE", "", false,
+                                "did you mean \"gpu.console\"?"},
+                    RefusalCase{"ValueOfASwitch", "", "gpu.trace_all", "0", false,
+                                "\"gpu.trace_all\" takes no value"},
+                    RefusalCase{"KeyWithEquals", "", "gpu.version=2", "", true, "holds '='"},
+                    RefusalCase{"CommentKey", "", "#gpu.fps", "", true, "is a comment"},
+                    RefusalCase{"BlankAroundKey", "", " gpu.fps", "", true, "trims blanks"},
+                    RefusalCase{"EmptyKey", "", "", "", true, "the key is empty"},
+                    RefusalCase{"LineEndInValue", "", "gpu.version", "2\n3", true, "line end"},
+                    RefusalCase{"NulInFile", std::string("g\0p\0u\0", 6), "gpu.fps", "", true,
+                                "NUL byte at offset 1"},
+                    RefusalCase{"TooLarge", std::string(settings::kMaxSettingsFileSize + 1, '#'),
+                                "gpu.fps", "", true, "larger than 65536 bytes"}),
+    [](const testing::TestParamInfo<RefusalCase>& test) { return test.param.name; });
+
+TEST(SetSetting, ForceWritesAnUnknownKeyAndAValueOfASwitch) {
+  EXPECT_EQ(Set("", "gpu.trace_al", "", true).bytes, "gpu.trace_al\n");
+  EXPECT_EQ(Set("", "gpu.trace_all", "0", true).bytes, "gpu.trace_all = 0\n");
+}
+
+TEST(UnsetSetting, UnknownKeyIsRefusedOnlyWhenNoLineSetsIt) {
+  const Edit typo = UnsetSetting("gpu.trace_al\n", "gpu.trace_al", false);
+  EXPECT_EQ(typo.status, EditStatus::kChanged);
+  EXPECT_EQ(typo.bytes, "");
+  const Edit absent = UnsetSetting("gpu.fps\n", "gpu.trace_al", false);
+  EXPECT_EQ(absent.status, EditStatus::kRefused);
+  EXPECT_NE(absent.message.find("did you mean \"gpu.trace_all\"?"), std::string::npos);
+  EXPECT_EQ(UnsetSetting("gpu.fps\n", "gpu.trace_al", true).status, EditStatus::kUnchanged);
+}
+
+TEST(InitialSettings, ListsEveryKeyWithLoggingOffAndNoWarning) {
+  for (const std::string lineEnd : {"\r\n", "\n"}) {
+    const std::string text = InitialSettingsText(lineEnd);
+    const CheckReport report = CheckSettings(text);
+    EXPECT_EQ(report.WarningCount(), 0u);
+    EXPECT_TRUE(ReadAsLibrary(text).empty());
+    EXPECT_EQ(LineEndOf(text, "?"), lineEnd);
+    for (const KnownKey* known = KnownKeysBegin(); known != KnownKeysEnd(); ++known) {
+      EXPECT_NE(text.find(lineEnd + "#" + known->name), std::string::npos) << known->name;
+      const Edit on = Set(text, known->name, known->kind == KeyKind::kVersion ? "2" : "");
+      ASSERT_EQ(on.status, EditStatus::kChanged) << known->name;
+      EXPECT_EQ(CheckSettings(on.bytes).WarningCount(), 0u) << known->name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zn::zninfo

@@ -1,0 +1,135 @@
+// test_settings_store.cpp - replacing the settings file, over the fake
+// platform: every step that can fail leaves the old file byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/fake/fake_platform.h"
+#include "zninfo/settings_store.h"
+
+namespace zn::zninfo {
+namespace {
+
+const std::string kFolder = "C:\\Users\\zn\\AppData\\Roaming\\Tessarin2";
+const std::string kFile = kFolder + "\\debug.txt";
+const std::string kLock = kFile + ".lock";
+const std::string kOld = "# old\r\ngpu.info\r\n";
+const std::string kNew = "# old\r\ngpu.info\r\ngpu.trace_all\r\n";
+
+class StoreTest : public testing::Test {
+ protected:
+  StoreTest() {
+    fake().directories.insert(kFolder);
+    fake().files[kFile] = kOld;
+  }
+  fake::FakeState& fake() { return platform_.state(); }
+
+  fake::ScopedFakePlatform platform_;
+};
+
+TEST_F(StoreTest, ReplacesTheFileAndLeavesNoLock) {
+  const StoreResult result = StoreFile(kFile, kNew, true);
+  ASSERT_TRUE(result.ok) << result.why;
+  EXPECT_EQ(fake().files[kFile], kNew);
+  EXPECT_EQ(fake().files.count(kLock), 0u);
+}
+
+struct FailureCase {
+  const char* name;
+  std::function<void(fake::FakeState&)> script;
+  const char* step;  // part of the reason
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class StoreFailure : public StoreTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(StoreFailure, LeavesTheOldFileAsItWasAndSaysWhy) {
+  GetParam().script(fake());
+  const StoreResult result = StoreFile(kFile, kNew, true);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(fake().files[kFile], kOld);
+  EXPECT_EQ(fake().files.count(kLock), 0u) << "the half-written lock file stays behind";
+  EXPECT_NE(result.why.find(GetParam().step), std::string::npos) << result.why;
+  EXPECT_NE(result.why.find(fake().failureText), std::string::npos) << result.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, StoreFailure,
+    testing::Values(
+        FailureCase{"CreateFails", [](fake::FakeState& s) { s.createNewFileFails = true; },
+                    "cannot create"},
+        FailureCase{"DiskFullMidWrite", [](fake::FakeState& s) { s.writeFailsAfter = 5; },
+                    "cannot write"},
+        FailureCase{"FlushFails", [](fake::FakeState& s) { s.flushFails = true; }, "cannot write"},
+        FailureCase{"MoveFails",
+                    [](fake::FakeState& s) {
+                      s.moveFails = true;
+                      s.failureText = "Access is denied.";
+                    },
+                    "cannot move"},
+        FailureCase{"FileHeldOpen",
+                    [](fake::FakeState& s) {
+                      s.lockedFiles.insert(kFile);
+                      s.failureText =
+                          "The process cannot access the file because it is being used by "
+                          "another process.";
+                    },
+                    "cannot move"}),
+    [](const testing::TestParamInfo<FailureCase>& test) { return test.param.name; });
+
+TEST_F(StoreTest, AnotherEditorsLockIsLeftAloneAndNamed) {
+  fake().files[kLock] = "someone else's";
+  const StoreResult result = StoreFile(kFile, kNew, true);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(fake().files[kFile], kOld);
+  EXPECT_EQ(fake().files[kLock], "someone else's");
+  EXPECT_NE(result.why.find("another zninfo"), std::string::npos) << result.why;
+}
+
+TEST_F(StoreTest, WithoutReplacingAnExistingFileStays) {
+  const StoreResult refused = StoreFile(kFile, kNew, false);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(fake().files[kFile], kOld);
+  EXPECT_EQ(fake().files.count(kLock), 0u);
+
+  fake().files.erase(kFile);
+  ASSERT_TRUE(StoreFile(kFile, kNew, false).ok);
+  EXPECT_EQ(fake().files[kFile], kNew);
+}
+
+TEST_F(StoreTest, MakesAMissingFolderOrSaysWhyNot) {
+  const std::string folder = kFolder + "\\sub";
+  fake().createFolderFails = true;
+  fake().failureText = "Access is denied.";
+  const StoreResult failed = MakeFolderIfMissing(folder);
+  EXPECT_FALSE(failed.ok);
+  EXPECT_NE(failed.why.find("cannot create the folder " + folder + ": Access is denied."),
+            std::string::npos)
+      << failed.why;
+  EXPECT_EQ(fake().directories.count(folder), 0u);
+
+  fake().createFolderFails = false;
+  EXPECT_TRUE(MakeFolderIfMissing(folder).ok);
+  EXPECT_EQ(fake().directories.count(folder), 1u);
+  EXPECT_TRUE(MakeFolderIfMissing(folder).ok) << "an existing folder is fine";
+}
+
+TEST_F(StoreTest, ReadsTheWholeFileOrSaysWhatIsThere) {
+  EXPECT_EQ(ReadSmallFile(kFile, 1024).bytes, kOld);
+  EXPECT_EQ(ReadSmallFile(kFolder + "\\none.txt", 1024).state, FileState::kMissing);
+
+  fake().files[kFile] = std::string(10000, 'x');
+  EXPECT_EQ(ReadSmallFile(kFile, 20000).bytes.size(), 10000u);
+  EXPECT_GT(ReadSmallFile(kFile, 100).bytes.size(), 100u) << "enough to tell it is too large";
+
+  fake().readFails = true;
+  const FileRead unreadable = ReadSmallFile(kFile, 20000);
+  EXPECT_EQ(unreadable.state, FileState::kUnreadable);
+  EXPECT_EQ(unreadable.why, fake().failureText);
+}
+
+}  // namespace
+}  // namespace zn::zninfo

@@ -1,0 +1,255 @@
+// test_support.cpp - the support workflow's commands run for real, in
+// processes of their own against a prepared maker folder: init, set and
+// unset on the real file system, and the log files while a process holds one.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+#include "harness.h"
+
+namespace zn::test {
+namespace {
+
+using Json = nlohmann::json;
+
+const Environment kNoIndex = {{"zn_index", ""}};
+
+struct ZninfoResult {
+  int exitCode;
+  std::string output;
+};
+
+// Text output with LF line ends; standard output in text mode on Windows
+// writes CR LF.
+ZninfoResult Zninfo(const TestHome& home, const std::vector<std::string>& args,
+                    const Environment& environment = kNoIndex) {
+  const ProbeResult result = home.RunProgram("zninfo", args, environment);
+  std::string output;
+  for (size_t i = 0; i < result.output.size(); ++i)
+    if (!(result.output[i] == '\r' && i + 1 < result.output.size() && result.output[i + 1] == '\n'))
+      output += result.output[i];
+  return {result.exitCode, output};
+}
+
+// The JSON object in zninfo's output (the library may print a notice first).
+Json JsonOf(const ZninfoResult& run) {
+  const size_t start = run.output.find('{');
+  return start == std::string::npos ? Json()
+                                    : Json::parse(run.output.substr(start), nullptr, false);
+}
+
+std::filesystem::path SettingsFile(const TestHome& home) {
+  return home.makerFolder() / "debug.txt";
+}
+
+TEST(SupportInit, MakesTheFolderAndACommentedFileButNeverOverwrites) {
+  TestHome home;
+  const ZninfoResult made = Zninfo(home, {"--json", "init"});
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  EXPECT_EQ(JsonOf(made)["status"], "created");
+  EXPECT_EQ(JsonOf(made)["outcome"]["traceLevel"], 0);
+  const std::string text = ReadFileBytes(SettingsFile(home));
+  EXPECT_NE(text.find("#gpu.trace_all"), std::string::npos);
+
+  const ZninfoResult check = Zninfo(home, {"check"});
+  EXPECT_EQ(check.exitCode, 0) << check.output;
+
+  const ZninfoResult again = Zninfo(home, {"init"});
+  EXPECT_EQ(again.exitCode, 2);
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), text);
+}
+
+TEST(SupportSet, EditsAHandWrittenFileAndUnsetGivesItBack) {
+  TestHome home;
+  const std::string original = "# case 4711\r\n  gpu.version = 1\r\ngpu.fps";
+  home.WriteSettings(original);
+
+  const ZninfoResult set = Zninfo(home, {"set", "gpu.trace_all"});
+  ASSERT_EQ(set.exitCode, 0) << set.output;
+  EXPECT_NE(set.output.find("At the next load: trace level TRACE_ALL"), std::string::npos)
+      << set.output;
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), original + "\r\ngpu.trace_all");
+
+  const ZninfoResult version = Zninfo(home, {"--json", "set", "gpu.version", "2"});
+  ASSERT_EQ(version.exitCode, 0) << version.output;
+  EXPECT_EQ(JsonOf(version)["outcome"]["gpuVersion"], 2);
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)),
+            "# case 4711\r\n  gpu.version = 2\r\ngpu.fps\r\ngpu.trace_all");
+
+  ASSERT_EQ(Zninfo(home, {"set", "gpu.version", "1"}).exitCode, 0);
+  const ZninfoResult unset = Zninfo(home, {"unset", "gpu.trace_all"});
+  ASSERT_EQ(unset.exitCode, 0) << unset.output;
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), original);
+  EXPECT_FALSE(std::filesystem::exists(home.makerFolder() / "debug.txt.lock"));
+}
+
+TEST(SupportSet, RefusesAnUnknownKeyAndLeavesTheFile) {
+  TestHome home;
+  home.WriteSettings("gpu.info\n");
+  // Refusals go to standard error; the JSON carries them to the harness.
+  const ZninfoResult typo = Zninfo(home, {"--json", "set", "gpu.trace_al"});
+  EXPECT_EQ(typo.exitCode, 2);
+  EXPECT_EQ(JsonOf(typo)["status"], "refused");
+  EXPECT_EQ(JsonOf(typo)["nextLoad"],
+            "At the next load: trace level TRACE_INFO, console off, fps off, GPU version not "
+            "forced, fence sync not disabled");
+  EXPECT_NE(JsonOf(typo)["message"].get<std::string>().find("did you mean \"gpu.trace_all\"?"),
+            std::string::npos)
+      << typo.output;
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), "gpu.info\n");
+
+  const ZninfoResult forced = Zninfo(home, {"set", "gpu.trace_al", "--force"});
+  EXPECT_EQ(forced.exitCode, 0) << forced.output;
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), "gpu.info\ngpu.trace_al\n");
+}
+
+TEST(SupportSet, AnotherEditorsLockFileStopsItAndStays) {
+  TestHome home;
+  home.WriteSettings("gpu.info\n");
+  WriteFileBytes(home.makerFolder() / "debug.txt.lock", "half");
+  const ZninfoResult run = Zninfo(home, {"--json", "set", "gpu.fps"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.output.find("another zninfo"), std::string::npos) << run.output;
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), "gpu.info\n");
+  EXPECT_EQ(ReadFileBytes(home.makerFolder() / "debug.txt.lock"), "half");
+}
+
+// Holds a file open as the library holds its log: for writing, others may
+// only read (an exclusive flock on Linux).
+class HeldAsTheLibraryHoldsIt {
+ public:
+  explicit HeldAsTheLibraryHoldsIt(const std::filesystem::path& path) {
+#ifdef _WIN32
+    handle_ = CreateFileW(path.wstring().c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    held_ = handle_ != INVALID_HANDLE_VALUE;
+#else
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    held_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
+#endif
+  }
+  ~HeldAsTheLibraryHoldsIt() {
+#ifdef _WIN32
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+#else
+    if (fd_ >= 0) close(fd_);
+#endif
+  }
+  HeldAsTheLibraryHoldsIt(const HeldAsTheLibraryHoldsIt&) = delete;
+  HeldAsTheLibraryHoldsIt& operator=(const HeldAsTheLibraryHoldsIt&) = delete;
+  bool held() const { return held_; }
+
+ private:
+#ifdef _WIN32
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+  int fd_ = -1;
+#endif
+  bool held_ = false;
+};
+
+#ifdef _WIN32
+// Windows refuses to replace a file that a process holds without delete
+// sharing, as the library holds debug.txt while it reads it at load.
+TEST(SupportSet, AFileHeldOpenStaysAsItWasAndZninfoSaysWhy) {
+  TestHome home;
+  home.WriteSettings("gpu.info\r\n");
+  HeldAsTheLibraryHoldsIt held(SettingsFile(home));
+  ASSERT_TRUE(held.held());
+  const ZninfoResult run = Zninfo(home, {"--json", "set", "gpu.trace_all"});
+  EXPECT_EQ(run.exitCode, 2) << run.output;
+  EXPECT_EQ(JsonOf(run)["status"], "failed");
+  EXPECT_NE(run.output.find("cannot move"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("is unchanged"), std::string::npos) << run.output;
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), "gpu.info\r\n");
+  EXPECT_FALSE(std::filesystem::exists(home.makerFolder() / "debug.txt.lock"));
+}
+#endif
+
+TEST(SupportLog, ListsEveryLogFileAndTheOneAProcessHolds) {
+  TestHome home;
+  home.WriteSettings("gpu.info\n");
+  std::filesystem::create_directories(home.logFolder());
+  WriteFileBytes(home.logFolder() / "gpu-.txt", "unknown  one\r\n");
+  WriteFileBytes(home.logFolder() / "gpu-big.txt", std::string(1048577, 'x'));
+  WriteFileBytes(home.logFolder() / "gpu-7.txt", "a  1\r\nb  2\r\nc  3\r\n");
+  WriteFileBytes(home.logFolder() / "notes.txt", "not a log");
+  HeldAsTheLibraryHoldsIt held(home.logFolder() / "gpu-7.txt");
+  ASSERT_TRUE(held.held());
+
+  const ZninfoResult list = Zninfo(home, {"--json", "log"}, {{"zn_index", "7"}});
+  ASSERT_EQ(list.exitCode, 0) << list.output;
+  const Json files = JsonOf(list)["files"];
+  ASSERT_EQ(files.size(), 3u) << list.output;
+  EXPECT_EQ(files[0]["name"], "gpu-.txt");
+  EXPECT_EQ(files[0]["access"], "free");
+  EXPECT_EQ(files[1]["name"], "gpu-7.txt");
+  EXPECT_EQ(files[1]["access"], "held");
+  EXPECT_EQ(files[1]["current"], true);
+  EXPECT_EQ(files[2]["emptiedAtNextStart"], true);
+  EXPECT_EQ(files[2]["size"], 1048577);
+
+  // A held file is still read: zninfo shares it as the library allows.
+  const ZninfoResult tail = Zninfo(home, {"log", "show", "--tail", "2"}, {{"zn_index", "7"}});
+  EXPECT_EQ(tail.exitCode, 0) << tail.output;
+  EXPECT_NE(tail.output.find("b  2\nc  3\n"), std::string::npos) << tail.output;
+  const ZninfoResult other = Zninfo(home, {"log", "show", ""});
+  EXPECT_NE(other.output.find("unknown  one\n"), std::string::npos) << other.output;
+  const ZninfoResult refused = Zninfo(home, {"--json", "log", "show", "../x"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.output.find("refuses the instance index"), std::string::npos) << refused.output;
+}
+
+TEST(SupportReport, HoldsItsEightSectionsAsJsonAndAsText) {
+  TestHome home;
+  home.WriteSettings("gpu.trace_al\r\ngpu.info\r\ngpu.version = 2\r\n");
+  std::filesystem::create_directories(home.logFolder());
+  WriteFileBytes(home.logFolder() / "gpu-r.txt", "unknown  earlier line\r\n");
+  // No display: the GPU section says why there is no context instead.
+  const Environment environment = {{"zn_index", "r"}, {"DISPLAY", ""}};
+
+  const ZninfoResult json = Zninfo(home, {"--json", "report"}, environment);
+  ASSERT_EQ(json.exitCode, 0) << json.output;
+  const auto report = nlohmann::ordered_json::parse(json.output, nullptr, false);
+  ASSERT_TRUE(report.is_object()) << "the library's notice leaked into the JSON: " << json.output;
+  std::vector<std::string> keys;
+  for (const auto& item : report.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"headline", "status", "check", "gpu", "system",
+                                            "logFiles", "logTail", "notices"}));
+  EXPECT_EQ(report["headline"]["logging"], true);
+  EXPECT_EQ(report["headline"]["settingsFile"]["warningCount"], 1);
+  EXPECT_EQ(report["check"]["lines"].size(), 3u);
+  EXPECT_EQ(report["logFiles"]["files"][0]["name"], "gpu-r.txt");
+  // Natively the GPU section makes a context, and the library in zninfo's
+  // own process then holds the file: that is not another process.
+  EXPECT_EQ(report["logFiles"]["files"][0]["access"], "free");
+  EXPECT_EQ(report["headline"]["logFileHeld"], false);
+  EXPECT_EQ(report["logTail"]["lines"][0], "unknown  earlier line");
+  EXPECT_EQ(report["notices"][0], "force gpu verison=2!");
+  EXPECT_FALSE(report["system"]["summary"].get<std::string>().empty());
+
+  const ZninfoResult text = Zninfo(home, {"report"}, environment);
+  ASSERT_EQ(text.exitCode, 0) << text.output;
+  size_t at = 0;
+  for (const char* part :
+       {"znutils support report", "  ! Settings file read, 1 warning",
+        "== Status ==", "== Settings check ==", "did you mean \"gpu.trace_all\"?", "== GPU ==",
+        "== System ==", "== Log files ==", "== End of the log ==", "  unknown  earlier line",
+        "== Library notices ==", "  force gpu verison=2!"}) {
+    const size_t found = text.output.find(part, at);
+    ASSERT_NE(found, std::string::npos) << "no \"" << part << "\" in order in:\n" << text.output;
+    at = found;
+  }
+}
+
+}  // namespace
+}  // namespace zn::test

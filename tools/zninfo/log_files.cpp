@@ -1,0 +1,190 @@
+// log_files.cpp - the log folder as support people look at it.
+
+#include "zninfo/log_files.h"
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "log/log_file.h"
+#include "platform/platform.h"
+
+namespace zn::zninfo {
+namespace {
+
+constexpr char kPrefix[] = "gpu-";
+constexpr char kSuffix[] = ".txt";
+
+// Days since 1970-01-01 to a civil date, for any date of the proleptic
+// Gregorian calendar.
+void CivilFromDays(int64_t days, int64_t* year, unsigned* month, unsigned* day) {
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
+  const unsigned yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
+  *day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+  *month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+  *year = static_cast<int64_t>(yearOfEra) + era * 400 + (*month <= 2 ? 1 : 0);
+}
+
+// The file system's clock has no conversion to the system clock before
+// C++20; the two run at the same rate, so the difference of their "now"s
+// does it (to well within the second that is shown).
+int64_t SecondsSince1970(std::filesystem::file_time_type time) {
+  const auto system = std::chrono::system_clock::now() +
+                      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                          time - std::filesystem::file_time_type::clock::now());
+  return std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
+}
+
+// What a poll of a followed file found.
+struct Poll {
+  bool exists = false;
+  uint64_t size = 0;
+  std::string bytes;  // from the position asked for to the end
+};
+
+Poll ReadFrom(const std::string& path, uint64_t position) {
+  Poll poll;
+  const platform::FileHandle file = platform::OpenForReadingShared(path.c_str(), nullptr);
+  if (file == platform::kInvalidFile) return poll;
+  poll.exists = platform::GetFileSize(file, &poll.size);
+  if (poll.exists && poll.size > position && platform::SeekTo(file, position)) {
+    char buffer[8192];
+    uint32_t count = 0;
+    while (platform::ReadSome(file, buffer, sizeof(buffer), &count, nullptr) && count > 0)
+      poll.bytes.append(buffer, count);
+  }
+  platform::CloseFile(file);
+  return poll;
+}
+
+std::string WithoutLineEnd(std::string line) {
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+bool LogFileIndex(const std::string& name, std::string* index) {
+  const size_t prefix = sizeof(kPrefix) - 1, suffix = sizeof(kSuffix) - 1;
+  if (name.size() < prefix + suffix || name.compare(0, prefix, kPrefix) != 0 ||
+      name.compare(name.size() - suffix, suffix, kSuffix) != 0)
+    return false;
+  *index = name.substr(prefix, name.size() - prefix - suffix);
+  return true;
+}
+
+bool ListLogFiles(const std::string& folder, std::vector<LogFileInfo>* files, std::string* why) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::directory_iterator entry(fs::u8path(folder), error);
+  for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+    LogFileInfo info;
+    info.name = entry->path().filename().u8string();
+    std::error_code ignored;
+    if (!LogFileIndex(info.name, &info.index) || !entry->is_regular_file(ignored)) continue;
+    info.path = entry->path().u8string();
+    info.size = static_cast<uint64_t>(entry->file_size(ignored));
+    const fs::file_time_type written = entry->last_write_time(ignored);
+    info.timeKnown = !ignored;
+    if (info.timeKnown) info.lastWrite = SecondsSince1970(written);
+    info.access = ProbeLogFile(info.path, &info.accessWhy);
+    info.emptiedAtNextStart = info.size > log::kSizeLimit;
+    files->push_back(std::move(info));
+  }
+  if (error) {
+    *why = error.message();
+    return false;
+  }
+  std::sort(files->begin(), files->end(),
+            [](const LogFileInfo& a, const LogFileInfo& b) { return a.name < b.name; });
+  return true;
+}
+
+std::string UtcText(int64_t secondsSince1970) {
+  const int64_t days =
+      (secondsSince1970 >= 0 ? secondsSince1970 : secondsSince1970 - 86399) / 86400;
+  const int64_t second = secondsSince1970 - days * 86400;
+  int64_t year = 0;
+  unsigned month = 0, day = 0;
+  CivilFromDays(days, &year, &month, &day);
+  char text[48];
+  snprintf(text, sizeof(text), "%04lld-%02u-%02u %02d:%02d:%02d UTC", static_cast<long long>(year),
+           month, day, static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60),
+           static_cast<int>(second % 60));
+  return text;
+}
+
+std::vector<std::string> LastLines(const std::string& text, size_t count) {
+  std::vector<std::string> lines;
+  size_t end = text.size();
+  if (end > 0 && text[end - 1] == '\n') --end;  // the last line's own end
+  while (lines.size() < count && end > 0) {
+    const size_t newline = text.rfind('\n', end - 1);
+    const size_t begin = newline == std::string::npos ? 0 : newline + 1;
+    lines.push_back(WithoutLineEnd(text.substr(begin, end - begin)));
+    if (newline == std::string::npos) break;
+    end = newline;
+  }
+  // A file that ends in an empty line after the last LF still shows it.
+  if (!text.empty() && end == 0 && lines.size() < count && text[0] == '\n') lines.emplace_back();
+  std::reverse(lines.begin(), lines.end());
+  return lines;
+}
+
+bool SplitLogLine(const std::string& line, std::string* tag, std::string* message) {
+  const size_t gap = line.find("  ");
+  if (gap == std::string::npos || gap == 0) return false;
+  *tag = line.substr(0, gap);
+  *message = line.substr(gap + 2);
+  return true;
+}
+
+void FollowLogFile(const std::string& path, size_t initialLines,
+                   const std::function<void(const std::string&)>& emit,
+                   const std::function<void(const std::string&)>& notice,
+                   const std::function<bool()>& keepGoing) {
+  Poll first = ReadFrom(path, 0);
+  if (!first.exists) notice("waiting for " + path + " to appear");
+  for (const std::string& line : LastLines(first.bytes, initialLines)) emit(line);
+  uint64_t position = first.size;
+  bool exists = first.exists;
+  // Lines are printed whole; the start of a line still being written waits.
+  std::string partial;
+  while (keepGoing()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Poll poll = ReadFrom(path, position);
+    if (!poll.exists) {
+      if (exists) notice(path + " was removed; waiting for it to come back");
+      exists = false;
+      position = 0;
+      partial.clear();
+      continue;
+    }
+    if (!exists) notice(path + " appeared");
+    exists = true;
+    if (poll.size < position) {
+      notice(path + " was emptied; following it from its start");
+      position = 0;
+      partial.clear();
+      poll = ReadFrom(path, 0);
+    }
+    position += poll.bytes.size();
+    partial += poll.bytes;
+    size_t newline;
+    while ((newline = partial.find('\n')) != std::string::npos) {
+      emit(WithoutLineEnd(partial.substr(0, newline + 1)));
+      partial.erase(0, newline + 1);
+    }
+  }
+}
+
+}  // namespace zn::zninfo

@@ -1,0 +1,62 @@
+// log_files.h - the log folder as support people look at it: which log files
+// there are, which a process holds, and what they say.
+//
+// Log files are read with every kind of sharing allowed, so that reading one
+// never keeps the library from opening it; whether a process holds one is
+// found out by opening it the way the library does, for writing with read
+// sharing only, and closing it at once.
+
+#ifndef ZNUTILS_TOOLS_ZNINFO_LOG_FILES_H
+#define ZNUTILS_TOOLS_ZNINFO_LOG_FILES_H
+
+#include <stdint.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "zninfo/host.h"
+
+namespace zn::zninfo {
+
+struct LogFileInfo {
+  std::string name;   // "gpu-7.txt"
+  std::string index;  // "7"; empty for "gpu-.txt"
+  std::string path;
+  uint64_t size = 0;
+  bool timeKnown = false;
+  int64_t lastWrite = 0;  // seconds since 1970-01-01 UTC
+  LogFileAccess access = LogFileAccess::kCannotOpen;
+  std::string accessWhy;            // kCannotOpen: the system's reason
+  bool emptiedAtNextStart = false;  // above 1 MiB: the next process to open it empties it
+};
+
+// The index in a log file's name: "7" for "gpu-7.txt". False for other names.
+bool LogFileIndex(const std::string& name, std::string* index);
+
+// Every gpu-*.txt in `folder` (UTF-8), by name. False, with the system's
+// reason, when the folder cannot be listed.
+bool ListLogFiles(const std::string& folder, std::vector<LogFileInfo>* files, std::string* why);
+
+// "2026-12-22 18:43:14 UTC".
+std::string UtcText(int64_t secondsSince1970);
+
+// The last `count` lines of a log text, without their line ends (CR LF or LF).
+std::vector<std::string> LastLines(const std::string& text, size_t count);
+
+// The tag of a log line ("<tag>  <message>"); false when the line has none.
+bool SplitLogLine(const std::string& line, std::string* tag, std::string* message);
+
+// Prints (through `emit`) each line appended to `path` after its last
+// `initialLines`, as it is written, until `keepGoing` says no; a file that
+// is emptied (as a new process does above 1 MiB) is followed from its start,
+// and a file that is missing is waited for. `notice` gets what happened to
+// the file itself.
+void FollowLogFile(const std::string& path, size_t initialLines,
+                   const std::function<void(const std::string&)>& emit,
+                   const std::function<void(const std::string&)>& notice,
+                   const std::function<bool()>& keepGoing);
+
+}  // namespace zn::zninfo
+
+#endif  // ZNUTILS_TOOLS_ZNINFO_LOG_FILES_H

@@ -1,0 +1,266 @@
+// settings_edit.cpp - changing a settings file the way a person would, but exactly.
+
+#include "zninfo/settings_edit.h"
+
+#include <string.h>
+
+#include "settings/settings_file.h"
+#include "zninfo/known_keys.h"
+
+namespace zn::zninfo {
+namespace {
+
+using settings::LineKind;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsTrailing(char c) { return IsBlank(c) || c == '\r' || c == '\n'; }
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// One line of the file as the library's parser sees it, with where its parts
+// lie in the file, so that an edit can replace exactly the value.
+struct Line {
+  size_t begin = 0;  // first byte
+  size_t end = 0;    // just after its LF, or the end of the file
+  LineKind kind = LineKind::kBlank;
+  std::string key;
+  std::string value;
+  size_t keyEnd = 0;      // just after the key's last character
+  size_t equals = 0;      // the '=' (kKeyValue)
+  size_t valueBegin = 0;  // the value's first character (kKeyValue)
+  size_t valueEnd = 0;    // just after its last one; valueBegin when empty
+
+  bool SetsKey(const std::string& name) const {
+    return (kind == LineKind::kKeyOnly || kind == LineKind::kKeyValue) && key == name;
+  }
+  bool HasLineEnd(const std::string& bytes) const { return end > begin && bytes[end - 1] == '\n'; }
+};
+
+size_t TrimmedEnd(const std::string& bytes, size_t begin, size_t end) {
+  while (end > begin && IsTrailing(bytes[end - 1])) --end;
+  return end;
+}
+
+// The caller has made sure that `bytes` holds no NUL, so the library's
+// parser sees all of it.
+std::vector<Line> SplitLines(const std::string& bytes) {
+  std::vector<Line> lines;
+  settings::ParsedLine parsed;
+  const char* text = bytes.c_str();
+  for (const char* start = bytes.empty() ? nullptr : text; start != nullptr;) {
+    const char* next = settings::ParseLine(start, &parsed);
+    Line line;
+    line.begin = static_cast<size_t>(start - text);
+    line.end = next != nullptr ? static_cast<size_t>(next - text) : bytes.size();
+    line.kind = parsed.kind;
+    line.key = parsed.key;
+    line.value = parsed.value;
+    size_t first = line.begin;
+    while (first < line.end && IsBlank(bytes[first])) ++first;
+    if (line.kind == LineKind::kKeyOnly) {
+      line.keyEnd = TrimmedEnd(bytes, first, line.end);
+    } else if (line.kind == LineKind::kKeyValue) {
+      line.equals = bytes.find('=', first);
+      line.keyEnd = TrimmedEnd(bytes, first, line.equals);
+      line.valueBegin = line.equals + 1;
+      while (line.valueBegin < line.end && IsBlank(bytes[line.valueBegin])) ++line.valueBegin;
+      line.valueEnd = TrimmedEnd(bytes, line.valueBegin, line.end);
+      if (line.valueEnd < line.valueBegin) line.valueEnd = line.valueBegin;
+    }
+    lines.push_back(std::move(line));
+    start = next;
+  }
+  return lines;
+}
+
+Edit Refused(std::string why) { return {EditStatus::kRefused, {}, std::move(why)}; }
+
+// Why the library could not read `bytes` as a settings file, if it cannot:
+// then no edit can have the effect that was asked for.
+std::string UnreadableReason(const std::string& bytes) {
+  if (bytes.size() > settings::kMaxSettingsFileSize)
+    return "the file is " + std::to_string(bytes.size()) +
+           " bytes long, and the library ignores a settings file larger than " +
+           std::to_string(settings::kMaxSettingsFileSize) + " bytes";
+  const size_t nul = bytes.find('\0');
+  if (nul != std::string::npos)
+    return "the file holds a NUL byte at offset " + std::to_string(nul) +
+           " (saved as UTF-16?), and the library stops reading there; save it as UTF-8 or ANSI";
+  return {};
+}
+
+// A key that the library would read back as another key (or not at all)
+// cannot be written, --force or not.
+std::string UnwritableKeyReason(const std::string& key) {
+  if (key.empty()) return "the key is empty";
+  if (key.find_first_of("=\r\n", 0) != std::string::npos || key.find('\0') != std::string::npos)
+    return "the key " + Quoted(key) +
+           " holds '=' or a line end, so the library would read another key";
+  if (key[0] == '#') return "a line starting with '#' is a comment, not the key " + Quoted(key);
+  if (IsBlank(key.front()) || IsBlank(key.back()))
+    return "the library trims blanks around a key, so it would not read " + Quoted(key);
+  return {};
+}
+
+std::string UnknownKeyReason(const std::string& key) {
+  std::string why = "unknown key " + Quoted(key);
+  if (const KnownKey* meant = NearestKnownKey(key))
+    why += ": did you mean " + Quoted(meant->name) + "?";
+  return why + " (--force writes it anyway)";
+}
+
+std::string TrimBlanks(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string NumberList(const std::vector<int>& numbers) {
+  std::string list = numbers.size() == 1 ? "line " : "lines ";
+  for (size_t i = 0; i < numbers.size(); ++i)
+    list += (i == 0 ? "" : ", ") + std::to_string(numbers[i]);
+  return list;
+}
+
+// The text of one line of `bytes` without its line end, for messages.
+std::string LineText(const std::string& bytes, const Line& line) {
+  size_t end = line.end;
+  if (end > line.begin && bytes[end - 1] == '\n') --end;
+  if (end > line.begin && bytes[end - 1] == '\r') --end;
+  return bytes.substr(line.begin, end - line.begin);
+}
+
+std::string SettingText(const std::string& key, const std::string& value) {
+  return value.empty() ? key : key + " = " + value;
+}
+
+// The line as it reads with `value`; only the value (and the '=' when one
+// is added or taken away) changes, blanks and line end stay.
+std::string WithValue(const std::string& bytes, const Line& line, const std::string& value) {
+  if (line.kind == LineKind::kKeyOnly)
+    return bytes.substr(line.begin, line.keyEnd - line.begin) + " = " + value +
+           bytes.substr(line.keyEnd, line.end - line.keyEnd);
+  if (value.empty())
+    return bytes.substr(line.begin, line.keyEnd - line.begin) +
+           bytes.substr(line.valueEnd, line.end - line.valueEnd);
+  std::string replacement = value;
+  // "key =" with nothing after it gets the blank that its '=' has before it.
+  if (line.valueBegin == line.valueEnd && line.equals > line.begin &&
+      IsBlank(bytes[line.equals - 1]) && line.valueBegin == line.equals + 1)
+    replacement = " " + value;
+  return bytes.substr(line.begin, line.valueBegin - line.begin) + replacement +
+         bytes.substr(line.valueEnd, line.end - line.valueEnd);
+}
+
+}  // namespace
+
+std::string LineEndOf(const std::string& bytes, const std::string& fallback) {
+  const size_t newline = bytes.find('\n');
+  if (newline == std::string::npos) return fallback;
+  return newline > 0 && bytes[newline - 1] == '\r' ? "\r\n" : "\n";
+}
+
+std::string InitialSettingsText(const std::string& lineEnd) {
+  const char* const header[] = {
+      "# debug.txt - debug settings of the rendering layer, read by znutils.",
+      "# The library reads this file once, when the application starts.",
+      "#",
+      "# One setting a line: \"key\" or \"key = value\". A line that starts with",
+      "# '#' is a comment; there are no comments after a setting. Keys are",
+      "# case-sensitive. A key counts whenever it is present, whatever its",
+      "# value: to switch one off, put '#' in front of it (or run",
+      "# \"zninfo unset KEY\"); to switch one on, \"zninfo set KEY\".",
+      "#",
+      "# Logging is off: every key below is commented out.",
+  };
+  std::string text;
+  for (const char* line : header) text += line + lineEnd;
+  for (const KnownKey* known = KnownKeysBegin(); known != KnownKeysEnd(); ++known) {
+    text += lineEnd + "# " + known->name + ": " + known->effect + lineEnd;
+    text +=
+        std::string("#") + known->name + (known->kind == KeyKind::kVersion ? " = 2" : "") + lineEnd;
+  }
+  return text;
+}
+
+Edit SetSetting(const std::string& bytes, const std::string& key, const std::string& rawValue,
+                bool force, const std::string& fallbackLineEnd) {
+  if (std::string why = UnreadableReason(bytes); !why.empty()) return Refused(why);
+  if (std::string why = UnwritableKeyReason(key); !why.empty()) return Refused(why);
+  if (rawValue.find_first_of("\r\n", 0) != std::string::npos ||
+      rawValue.find('\0') != std::string::npos)
+    return Refused("a value cannot hold a line end");
+  const std::string value = TrimBlanks(rawValue);
+  const KnownKey* known = FindKnownKey(key);
+  if (known == nullptr && !force) return Refused(UnknownKeyReason(key));
+  if (known != nullptr && known->kind != KeyKind::kVersion && !value.empty() && !force)
+    return Refused(Quoted(key) + " takes no value: the key alone " + known->effect +
+                   ", whatever its value; run \"zninfo unset " + key +
+                   "\" to switch it off (--force writes the value anyway)");
+
+  const std::vector<Line> lines = SplitLines(bytes);
+  std::string result;
+  std::vector<int> changed;
+  bool setsKey = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Line& line = lines[i];
+    if (!line.SetsKey(key)) {
+      result.append(bytes, line.begin, line.end - line.begin);
+      continue;
+    }
+    setsKey = true;
+    if (line.value == value) {
+      result.append(bytes, line.begin, line.end - line.begin);
+      continue;
+    }
+    result += WithValue(bytes, line, value);
+    changed.push_back(static_cast<int>(i) + 1);
+  }
+  if (setsKey) {
+    if (changed.empty())
+      return {EditStatus::kUnchanged, {}, "the file already sets " + SettingText(key, value)};
+    return {EditStatus::kChanged, result,
+            "changed " + NumberList(changed) + " to " + SettingText(key, value)};
+  }
+
+  // A file whose last line has no line end gets one before the new line and
+  // the new line goes without, so that removing it gives the file back.
+  const std::string lineEnd = LineEndOf(bytes, fallbackLineEnd);
+  const bool endsInLineEnd = bytes.empty() || bytes.back() == '\n';
+  result = bytes;
+  if (endsInLineEnd)
+    result += SettingText(key, value) + lineEnd;
+  else
+    result += lineEnd + SettingText(key, value);
+  return {EditStatus::kChanged, result,
+          "added line " + std::to_string(lines.size() + 1) + ": " + SettingText(key, value)};
+}
+
+Edit UnsetSetting(const std::string& bytes, const std::string& key, bool force) {
+  if (std::string why = UnreadableReason(bytes); !why.empty()) return Refused(why);
+  const std::vector<Line> lines = SplitLines(bytes);
+  std::string result;
+  std::vector<int> removed;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].SetsKey(key))
+      removed.push_back(static_cast<int>(i) + 1);
+    else
+      result.append(bytes, lines[i].begin, lines[i].end - lines[i].begin);
+  }
+  if (removed.empty()) {
+    if (FindKnownKey(key) == nullptr && !force) return Refused(UnknownKeyReason(key));
+    return {EditStatus::kUnchanged, {}, "no line sets " + key};
+  }
+  // The last line went, and it had no line end: the line before it is the
+  // last now and goes without one, as the file was before the key was added.
+  if (!lines.back().HasLineEnd(bytes) && lines.back().SetsKey(key) && !result.empty() &&
+      result.back() == '\n') {
+    result.pop_back();
+    if (!result.empty() && result.back() == '\r') result.pop_back();
+  }
+  std::string message = "removed " + NumberList(removed);
+  if (removed.size() == 1) message += ": " + LineText(bytes, lines[removed[0] - 1]);
+  return {EditStatus::kChanged, result, message};
+}
+
+}  // namespace zn::zninfo

@@ -1,0 +1,418 @@
+// support_commands.cpp - the support desk's workflow: switch logging on,
+// reproduce, send one report.
+
+#include "zninfo/support_commands.h"
+
+#include <CLI/CLI.hpp>
+
+#include <stdint.h>
+
+#include <chrono>
+#include <memory>
+
+#include "log/log_file.h"
+#include "platform/platform.h"
+#include "settings/settings_file.h"
+#include "zninfo/host.h"
+#include "zninfo/library.h"
+#include "zninfo/log_files.h"
+#include "zninfo/report.h"
+#include "zninfo/settings_edit.h"
+#include "zninfo/settings_state.h"
+#include "zninfo/settings_store.h"
+#include "zninfo/system_info.h"
+
+namespace zn::zninfo {
+namespace {
+
+#ifdef _WIN32
+constexpr char kNativeLineEnd[] = "\r\n";
+#else
+constexpr char kNativeLineEnd[] = "\n";
+#endif
+
+// A log file may grow past its limit within one long session; more than this
+// is not a log file that zninfo holds in memory whole.
+constexpr size_t kLargestLogRead = size_t{256} * 1024 * 1024;
+constexpr size_t kReportTailLines = 200;
+constexpr size_t kFollowStartLines = 10;
+
+// What was done to the file, and what the library makes of `bytes` (the
+// file as it now is) at its next load; `bytes` null when nothing was done.
+Report EditReport(const char* command, const std::string& path, const std::string& status,
+                  const std::string& message, const std::string* bytes) {
+  Report report;
+  Json& j = report.json;
+  j = {{"command", command}, {"file", path}, {"status", status}, {"message", message}};
+  if (bytes == nullptr) {
+    j["error"] = message;
+    report.exitStatus = kExitFailed;
+    return report;
+  }
+  Json check;
+  AddSettingsJson(AnalyzeSettingsBytes(*bytes), true, &check);
+  j["nextLoad"] = "At the next load: " + OutcomeText(check["outcome"]);
+  j["outcome"] = check["outcome"];
+  j["warningCount"] = check["warningCount"];
+  return report;
+}
+
+Report Apply(const SupportPaths& paths, const char* command, const FileRead& before,
+             const Edit& edit) {
+  const std::string& path = paths.settingsFile;
+  if (edit.status == EditStatus::kRefused) {
+    // Refused, but still said: what the file, as it stays, does at the next load.
+    Report report = EditReport(command, path, "refused",
+                               edit.message + "; " + path + " is unchanged", &before.bytes);
+    report.json["error"] = report.json["message"].get<std::string>() + "\n" +
+                           report.json["nextLoad"].get<std::string>();
+    report.exitStatus = kExitFailed;
+    return report;
+  }
+  if (edit.status == EditStatus::kUnchanged)
+    return EditReport(command, path, "unchanged", edit.message, &before.bytes);
+  const bool existed = before.state != FileState::kMissing;
+  if (!existed) {
+    const StoreResult folder = MakeFolderIfMissing(paths.makerFolder);
+    if (!folder.ok) return EditReport(command, path, "failed", folder.why, nullptr);
+  }
+  const StoreResult stored = StoreFile(path, edit.bytes, existed);
+  if (!stored.ok)
+    return EditReport(command, path, "failed",
+                      stored.why + "; " + path + (existed ? " is unchanged" : " was not made"),
+                      nullptr);
+  return EditReport(command, path, "changed", edit.message, &edit.bytes);
+}
+
+// The settings file as it is now; false, with the report, when it cannot be
+// read or its path does not fit.
+bool ReadSettings(const SupportPaths& paths, const char* command, FileRead* read, Report* failure) {
+  if (paths.settingsFile.empty()) {
+    *failure = EditReport(command, "", "failed",
+                          "the settings file's path does not fit in 1023 characters", nullptr);
+    return false;
+  }
+  *read = ReadSmallFile(paths.settingsFile, settings::kMaxSettingsFileSize);
+  if (read->state != FileState::kUnreadable) return true;
+  *failure = EditReport(command, paths.settingsFile, "failed",
+                        "cannot read " + paths.settingsFile + ": " + read->why, nullptr);
+  return false;
+}
+
+// The log file of `index` (null: the current instance's); false, with the
+// reason, when the library would refuse that index.
+bool LogFileFor(const SupportPaths& paths, const std::string* index, std::string* path,
+                std::string* why) {
+  const std::string chosen = index != nullptr ? *index : paths.index;
+  const log::IndexCheck check = log::CheckInstanceIndex(chosen.c_str(), paths.logFolder.c_str());
+  if (check.refusal != log::IndexRefusal::kNone) {
+    char reason[256];
+    log::DescribeIndexCheck(check, reason, sizeof(reason));
+    *why = "the library refuses the instance index \"" + chosen + "\": it " + reason;
+    return false;
+  }
+  *path = paths.logFolder + platform::kPathSeparator + "gpu-" + chosen + ".txt";
+  return true;
+}
+
+// `before`: the same folder listed earlier, whose holders count for the
+// files it held (this process may hold one itself since).
+Json LogFilesOf(const SupportPaths& paths, bool* failed,
+                const std::vector<LogFileInfo>* before = nullptr) {
+  std::vector<LogFileInfo> files;
+  std::string why;
+  const bool listed = ListLogFiles(paths.logFolder, &files, &why);
+  if (before != nullptr) {
+    for (LogFileInfo& file : files) {
+      // A file made since was made by this process's own line: nobody held it.
+      file.access = LogFileAccess::kFree;
+      file.accessWhy.clear();
+      for (const LogFileInfo& earlier : *before)
+        if (earlier.name == file.name)
+          file.access = earlier.access, file.accessWhy = earlier.accessWhy;
+    }
+  }
+  const bool missing = !listed && !platform::PathExists(paths.logFolder.c_str());
+  if (missing) why = "it does not exist yet: the first log line makes it";
+  *failed = !listed && !missing;
+  return LogFilesJson(paths.logFolder, listed, why, files, "gpu-" + paths.index + ".txt");
+}
+
+Json TailOf(const std::string& path, size_t lines) {
+  const FileRead log = ReadSmallFile(path, kLargestLogRead);
+  return LogTailJson(path, log.state != FileState::kMissing,
+                     log.state == FileState::kUnreadable ? log.why : std::string(),
+                     LastLines(log.bytes, lines), lines);
+}
+
+std::string Now() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return UtcText(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+}
+
+// A section that its builder could not make says why instead.
+std::string SectionText(const Json& section, std::string (*render)(const Json&)) {
+  if (section.is_object() && section.contains("error"))
+    return "  not available: " + StringMember(section, "error") + "\n";
+  return render(section);
+}
+
+// The report as text: the headline, then each section in its own words.
+std::string ReportText(const Json& r) {
+  const Json& headline = r["headline"];
+  std::string t = "znutils support report, " + StringMember(headline, "generated") + "\n\n";
+  for (const Json& line : headline["lines"])
+    t += (line.value("warning", false) ? "  ! " : "    ") + StringMember(line, "text") + "\n";
+  const std::pair<const char*, std::string (*)(const Json&)> sections[] = {
+      {"status", StatusText}, {"check", CheckText},       {"gpu", GpuText},
+      {"system", SystemText}, {"logFiles", LogFilesText}, {"logTail", LogTailText}};
+  for (const auto& [key, render] : sections) {
+    for (const SectionName& name : ReportSections())
+      if (std::string(name.key) == key) t += "\n== " + std::string(name.title) + " ==\n\n";
+    t += SectionText(r[key], render);
+  }
+  t += "\n== " + std::string(ReportSections().back().title) + " ==\n\n";
+  if (r["notices"].empty()) t += "  none\n";
+  for (const Json& notice : r["notices"]) t += "  " + Visible(notice.get<std::string>()) + "\n";
+  return t;
+}
+
+// The one text option that tells "not given" from "given empty": INDEX "" is
+// the log file of an unset zn_index.
+struct IndexArgument {
+  std::string value;
+  CLI::Option* option = nullptr;
+  const std::string* Get() const {
+    return option != nullptr && option->count() > 0 ? &value : nullptr;
+  }
+};
+
+void AddEditCommands(CommandList* commands) {
+  commands->push_back({"init",
+                       "makes the maker folder and a commented settings file that lists every "
+                       "key, with logging off (never overwrites one)",
+                       nullptr, [](Library*) { return BuildInitReport(LibraryPaths()); }, EditText,
+                       false});
+
+  struct SetArguments {
+    std::string key, value;
+    bool force = false;
+  };
+  auto set = std::make_shared<SetArguments>();
+  commands->push_back(
+      {"set", "adds KEY (with VALUE) to the settings file, or changes its value",
+       [set](CLI::App& command) {
+         command.add_option("KEY", set->key, "a settings key, such as gpu.trace_all")->required();
+         command.add_option("VALUE", set->value, "its value (only gpu.version reads one)");
+         command.add_flag("--force", set->force,
+                          "write a key the library does not know, or a value it ignores");
+       },
+       [set](Library*) { return BuildSetReport(LibraryPaths(), set->key, set->value, set->force); },
+       EditText, false});
+
+  auto unset = std::make_shared<SetArguments>();
+  commands->push_back(
+      {"unset", "removes every line that sets KEY from the settings file",
+       [unset](CLI::App& command) {
+         command.add_option("KEY", unset->key, "a settings key, such as gpu.trace_all")->required();
+         command.add_flag("--force", unset->force, "accept a key the library does not know");
+       },
+       [unset](Library*) { return BuildUnsetReport(LibraryPaths(), unset->key, unset->force); },
+       EditText, false});
+}
+
+void AddLogCommand(CommandList* commands) {
+  struct LogArguments {
+    CLI::App* show = nullptr;
+    CLI::App* follow = nullptr;
+    IndexArgument showIndex, followIndex;
+    size_t tail = 0;
+  };
+  auto args = std::make_shared<LogArguments>();
+  Command log{
+      "log",
+      "the log files: size, last write, whether a process holds one, whether the next start "
+      "empties it",
+      [args](CLI::App& command) {
+        command.require_subcommand(0, 1);
+        args->show = command.add_subcommand("show", "a log file, or its last lines");
+        args->show->fallthrough();
+        args->showIndex.option = args->show->add_option(
+            "INDEX", args->showIndex.value, "the instance index (default: the current zn_index)");
+        args->show->add_option("--tail", args->tail, "only the last N lines");
+        args->follow = command.add_subcommand(
+            "follow", "the last lines, then each line as it is written, until interrupted");
+        args->follow->fallthrough();
+        args->followIndex.option = args->follow->add_option(
+            "INDEX", args->followIndex.value, "the instance index (default: the current zn_index)");
+      },
+      [args](Library*) {
+        if (args->show->parsed())
+          return BuildLogShowReport(LibraryPaths(), args->showIndex.Get(), args->tail);
+        return BuildLogListReport(LibraryPaths());
+      },
+      [args](const Json& report) {
+        return args->show->parsed() ? LogShowText(report) : LogFilesText(report);
+      },
+      false};
+  log.stream = [args](Library*, Streams* streams) -> std::optional<int> {
+    if (!args->follow->parsed()) return std::nullopt;
+    std::string path, why;
+    if (!LogFileFor(LibraryPaths(), args->followIndex.Get(), &path, &why)) {
+      streams->Write("zninfo log follow: " + why + "\n", true);
+      return kExitFailed;
+    }
+    streams->Write("following " + path + " (Ctrl+C stops)\n", true);
+    FollowLogFile(
+        path, kFollowStartLines,
+        [streams](const std::string& line) { streams->Write(Visible(line) + "\n"); },
+        [streams](const std::string& notice) {
+          streams->Write("zninfo log follow: " + notice + "\n", true);
+        },
+        [] { return true; });
+    return kExitOk;
+  };
+  commands->push_back(std::move(log));
+}
+
+void AddReportCommand(CommandList* commands) {
+  auto html = std::make_shared<std::string>();
+  commands->push_back(
+      {"report",
+       "one report to attach to a support case: headline, status, settings check, GPU, system, "
+       "log files, the end of the log",
+       [html](CLI::App& command) {
+         command.add_option("--html", *html,
+                            "also write the report as one self-contained page to FILE");
+       },
+       [html](Library* library) { return BuildSupportReport(*library, LibraryPaths(), *html); },
+       [html](const Json& report) {
+         return ReportText(report) +
+                (html->empty() ? std::string() : "\nThe page: " + *html + "\n");
+       },
+       true, nullptr, true});
+}
+
+}  // namespace
+
+std::string EditText(const Json& r) {
+  std::string t = Visible(r.value("file", "")) + ": " + r.value("message", "") + "\n";
+  if (!r.contains("nextLoad")) return t;
+  t += r["nextLoad"].get<std::string>() + "\n";
+  const size_t warnings = r.value("warningCount", size_t{0});
+  if (warnings != 0)
+    t += std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") +
+         ": \"zninfo check\" explains " + (warnings == 1 ? "it" : "them") + ".\n";
+  return t;
+}
+
+Report BuildInitReport(const SupportPaths& paths) {
+  const std::string& path = paths.settingsFile;
+  if (path.empty())
+    return EditReport("init", "", "failed",
+                      "the settings file's path does not fit in 1023 characters", nullptr);
+  if (platform::PathExists(path.c_str()))
+    return EditReport("init", path, "refused",
+                      path +
+                          " already exists and is left as it is; \"zninfo set\" and \"zninfo "
+                          "unset\" change it",
+                      nullptr);
+  const StoreResult folder = MakeFolderIfMissing(paths.makerFolder);
+  if (!folder.ok) return EditReport("init", path, "failed", folder.why, nullptr);
+  const std::string text = InitialSettingsText(kNativeLineEnd);
+  const StoreResult stored = StoreFile(path, text, false);
+  if (!stored.ok)
+    return EditReport("init", path, "failed", stored.why + "; " + path + " was not made", nullptr);
+  return EditReport("init", path, "created", "made, with every key listed and commented out",
+                    &text);
+}
+
+Report BuildSetReport(const SupportPaths& paths, const std::string& key, const std::string& value,
+                      bool force) {
+  FileRead before;
+  Report failure;
+  if (!ReadSettings(paths, "set", &before, &failure)) return failure;
+  return Apply(paths, "set", before, SetSetting(before.bytes, key, value, force, kNativeLineEnd));
+}
+
+Report BuildUnsetReport(const SupportPaths& paths, const std::string& key, bool force) {
+  FileRead before;
+  Report failure;
+  if (!ReadSettings(paths, "unset", &before, &failure)) return failure;
+  if (before.state == FileState::kMissing)
+    return EditReport("unset", paths.settingsFile, "unchanged",
+                      "there is no settings file, so no line sets " + key, &before.bytes);
+  return Apply(paths, "unset", before, UnsetSetting(before.bytes, key, force));
+}
+
+Report BuildLogListReport(const SupportPaths& paths) {
+  Report report;
+  bool failed = false;
+  report.json = LogFilesOf(paths, &failed);
+  if (failed) report.exitStatus = kExitFailed;
+  return report;
+}
+
+Report BuildLogShowReport(const SupportPaths& paths, const std::string* index, size_t tail) {
+  Report report;
+  std::string path, why;
+  if (!LogFileFor(paths, index, &path, &why)) {
+    report.json = {{"file", nullptr}, {"error", why}};
+    report.exitStatus = kExitFailed;
+    return report;
+  }
+  report.json = TailOf(path, tail == 0 ? SIZE_MAX : tail);
+  if (!report.json["exists"].get<bool>()) report.json["error"] = path + ": no such log file";
+  if (report.json.contains("error") && !report.json["error"].is_null())
+    report.exitStatus = kExitFailed;
+  else
+    report.json.erase("error");
+  return report;
+}
+
+std::string LogShowText(const Json& r) {
+  std::string t;
+  for (const Json& line : r["lines"]) t += Visible(line.get<std::string>()) + "\n";
+  return t;
+}
+
+Report BuildSupportReport(Library& library, const SupportPaths& paths,
+                          const std::string& htmlFile) {
+  ReportParts parts;
+  parts.generated = Now();
+  // Who holds the log files is asked before this process logs anything
+  // itself: the GPU section does, and then the library holds the file.
+  parts.status = BuildStatusReport(library).json;
+  parts.check = BuildCheckReport("").json;
+  if (parts.check.contains("outcome"))
+    parts.check["nextLoad"] = "At the next load: " + OutcomeText(parts.check["outcome"]);
+  std::vector<LogFileInfo> before;
+  std::string unused;
+  ListLogFiles(paths.logFolder, &before, &unused);
+  parts.gpu = BuildGpuReport(library, {}).json;
+  // Listed again for their sizes and the file that the GPU section's line made.
+  bool failed = false;
+  parts.logFiles = LogFilesOf(paths, &failed, &before);
+  parts.system = SystemJson(GatherSystemFacts());
+  parts.logTail = TailOf(parts.status["log"]["file"].value("path", ""), kReportTailLines);
+  for (std::string& notice : library.TakeNotices()) parts.notices.push_back(std::move(notice));
+
+  Report report;
+  report.json = BuildReportJson(parts);
+  if (!htmlFile.empty()) {
+    const StoreResult stored = StoreFile(htmlFile, ReportHtml(report.json), true);
+    if (!stored.ok) {
+      report.json["error"] = "cannot write the page " + htmlFile + ": " + stored.why;
+      report.exitStatus = kExitFailed;
+    }
+  }
+  return report;
+}
+
+void AddSupportCommands(CommandList* commands) {
+  AddEditCommands(commands);
+  AddLogCommand(commands);
+  AddReportCommand(commands);
+}
+
+}  // namespace zn::zninfo

@@ -1,0 +1,56 @@
+// support_commands.h - the support desk's workflow: switch logging on,
+// reproduce, send one report.
+//
+//   zninfo init                          the maker folder and a commented debug.txt
+//   zninfo set KEY [VALUE] [--force]     adds the key or changes its value
+//   zninfo unset KEY [--force]           removes every line that sets the key
+//   zninfo log                           the log files
+//   zninfo log show [INDEX] [--tail N]   a log file, or its last lines
+//   zninfo log follow [INDEX]            lines as they are written, until interrupted
+//   zninfo report [--html FILE]          one report to attach
+//
+// AddSupportCommands (command.h) gives each its place on the command line;
+// the builders are here so that the tests can reach them.
+
+#ifndef ZNUTILS_TOOLS_ZNINFO_SUPPORT_COMMANDS_H
+#define ZNUTILS_TOOLS_ZNINFO_SUPPORT_COMMANDS_H
+
+#include <stddef.h>
+
+#include <string>
+
+#include "zninfo/command.h"
+
+namespace zn::zninfo {
+
+// Where the library's files are, as the library works them out.
+struct SupportPaths {
+  std::string makerFolder;
+  std::string settingsFile;
+  std::string logFolder;
+  std::string index;  // the instance index the library uses; empty when unset or refused
+};
+
+// The paths of the library's files on this system (support_paths.cpp).
+SupportPaths LibraryPaths();
+
+// The editing commands. Each report says what was done to the file and what
+// the library does with the file at its next load, in the words of "check".
+Report BuildInitReport(const SupportPaths& paths);
+Report BuildSetReport(const SupportPaths& paths, const std::string& key, const std::string& value,
+                      bool force);
+Report BuildUnsetReport(const SupportPaths& paths, const std::string& key, bool force);
+std::string EditText(const Json& report);
+
+// The log files; a log file (`index` null: the current instance's) or its
+// last `tail` lines (0: all of it).
+Report BuildLogListReport(const SupportPaths& paths);
+Report BuildLogShowReport(const SupportPaths& paths, const std::string* index, size_t tail);
+std::string LogShowText(const Json& report);
+
+// The report of reports; its page goes to `htmlFile` unless that is empty.
+Report BuildSupportReport(Library& library, const SupportPaths& paths, const std::string& htmlFile);
+
+}  // namespace zn::zninfo
+
+#endif  // ZNUTILS_TOOLS_ZNINFO_SUPPORT_COMMANDS_H
