@@ -219,11 +219,15 @@ std::string StatusText(const Json& r) {
   const Json& w = s["windowsVersion"];
   const std::string csd = w["csdVersion"].get<std::string>();
   t += "\nSystem\n";
-  t += Row("Windows version", std::to_string(w["major"].get<uint32_t>()) + "." +
-                                  std::to_string(w["minor"].get<uint32_t>()) + ", build " +
-                                  std::to_string(w["build"].get<uint32_t>()) + ", platform " +
-                                  std::to_string(w["platformId"].get<uint32_t>()) +
-                                  (csd.empty() ? std::string() : ", \"" + Visible(csd) + "\""));
+  // The Linux library fills the record from the kernel's release (platform 0),
+  // which is no Windows version.
+  const bool windows = w["platformId"].get<uint32_t>() == 2;
+  t += Row(windows ? "Windows version" : "kernel version",
+           std::to_string(w["major"].get<uint32_t>()) + "." +
+               std::to_string(w["minor"].get<uint32_t>()) + ", build " +
+               std::to_string(w["build"].get<uint32_t>()) + ", platform " +
+               std::to_string(w["platformId"].get<uint32_t>()) +
+               (csd.empty() ? std::string() : ", \"" + Visible(csd) + "\""));
   t +=
       Row("counter", s["counterFrequency"].is_null()
                          ? std::string("frequency unknown")
