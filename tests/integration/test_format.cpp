@@ -18,31 +18,22 @@ TEST(LogFormat, ConversionsComeOutAsTheLibrarysFormatterWritesThem) {
   ASSERT_EQ(result.exitCode, 0) << result.output;
 #if defined(_WIN32)
   // mingw-w64's C99 formatter: "%p" as 16 lower-case digits (the Microsoft
-  // runtimes write upper case), a two-digit exponent (they write three),
-  // "%a" normalised, and C99 length modifiers.
-  const std::string expected =
-      "p  000000001234abcd\r\n"
-      "e  1.234500e+03\r\n"
-      "a  0x1p+0\r\n"
-      "a  0x1.999999999999ap-4\r\n"
-      "g  1e-10\r\n"
-      "zu  18446744073709551615\r\n"
-      "hhd  -128\r\n"
-      "lld  -9223372036854775808\r\n"
-      "inf  inf nan\r\n";
+  // runtimes write upper case), and below a two-digit exponent (they write
+  // three), "%a" normalised, and C99 length modifiers.
+  const std::string pointer = "p  000000001234abcd\r\n";
 #else
   // glibc.
-  const std::string expected =
-      "p  0x1234abcd\r\n"
-      "e  1.234500e+03\r\n"
-      "a  0x1p+0\r\n"
-      "a  0x1.999999999999ap-4\r\n"
-      "g  1e-10\r\n"
-      "zu  18446744073709551615\r\n"
-      "hhd  -128\r\n"
-      "lld  -9223372036854775808\r\n"
-      "inf  inf nan\r\n";
+  const std::string pointer = "p  0x1234abcd\r\n";
 #endif
+  const std::string expected = pointer +
+                               "e  1.234500e+03\r\n"
+                               "a  0x1p+0\r\n"
+                               "a  0x1.999999999999ap-4\r\n"
+                               "g  1e-10\r\n"
+                               "zu  18446744073709551615\r\n"
+                               "hhd  -128\r\n"
+                               "lld  -9223372036854775808\r\n"
+                               "inf  inf nan\r\n";
   EXPECT_EQ(ReadFileBytes(home.logFolder() / "gpu-.txt"), expected);
 }
 
