@@ -13,6 +13,8 @@ packages=(
   # zninfo gpu and the demonstration: OpenGL through Mesa's software renderer,
   # EGL for the Linux tool, a virtual X display for Wine.
   libgl1 libglx-mesa0 libgl1-mesa-dri libegl1 libegl-mesa0 libegl-dev xvfb
+  # apt-get source, for Google Benchmark built by mingw (below)
+  dpkg-dev
 )
 
 missing=()
@@ -21,11 +23,15 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
 
-echo "installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+# Google Benchmark for the DLL's benchmarks (bench-windows preset): Debian
+# ships it for Linux only, so it is built by mingw from its source package.
+"$(dirname "$0")/mingw-benchmark.sh"
