@@ -66,6 +66,9 @@ cmake -S "$source" -B "$cache/build" -G Ninja \
   -DBENCHMARK_ENABLE_WERROR=OFF \
   -DBENCHMARK_ENABLE_LTO=OFF \
   -DBENCHMARK_INSTALL_DOCS=OFF \
-  -DBUILD_SHARED_LIBS=OFF >/dev/null
-cmake --build "$cache/build" -j 8
-cmake --install "$cache/build" >/dev/null
+  -DBUILD_SHARED_LIBS=OFF >"$cache/build.log" 2>&1 &&
+  cmake --build "$cache/build" -j 8 >>"$cache/build.log" 2>&1 &&
+  cmake --install "$cache/build" >>"$cache/build.log" 2>&1 || {
+  cat "$cache/build.log" >&2
+  exit 1
+}
