@@ -221,9 +221,18 @@ def table(target, measured):
         if ratio > goal:
             reason = explain[0](measured) if explain else None
             verdict = "MISSED" + (f": {reason}" if reason else "")
-        rows.append((what, f"{measured[subject]:.1f}", reference_name,
-                     f"{measured[reference]:.1f}", f"{ratio:.2f}x", goal_text(goal), verdict))
+        rows.append((what, ns_text(measured[subject]), reference_name,
+                     ns_text(measured[reference]), ratio_text(ratio), goal_text(goal), verdict))
     return rows
+
+
+def ns_text(ns):
+    return f"{ns:.1f}" if ns < 1e4 else f"{ns:.0f}"
+
+
+def ratio_text(ratio):
+    # Two decimals, or two significant digits for a ratio far below 1.
+    return f"{ratio:.2f}x" if ratio >= 0.1 else f"{ratio:.2g}x"
 
 
 def goal_text(goal):
