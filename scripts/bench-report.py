@@ -43,8 +43,8 @@ class Target:
 
 
 # A row: what, (program, benchmark), reference name, (program, reference), goal,
-# and optionally a function of the measured values that explains a miss.
-def explain_wine_critical_section(measured):
+# and optionally a function of the medians and the samples that explains a miss.
+def explain_wine_critical_section(measured, samples):
     locked = measured.get(("bench_log", "BareWriteUnderLock/real_time/threads:8"))
     bare = measured.get(("bench_log", "BareWrite/real_time/threads:8"))
     if locked is None or bare is None:
@@ -52,6 +52,20 @@ def explain_wine_critical_section(measured):
     return (f"Wine's: its critical section hands the lock to a sleeping waiter, so 8 threads "
             f"doing bare WriteFile inside one, without the library, take {locked:.0f} ns a "
             f"line against {bare:.0f} ns (next row)")
+
+
+def explain_thread_noise(measured, samples):
+    """A miss smaller than the spread of the program without the DLL is noise."""
+    alone = sorted(samples.get(("threads_alone", "ThreadCreateJoin/alone/real_time"), []))
+    if len(alone) < 4:
+        return None
+    quartiles = statistics.quantiles(alone, n=4)
+    spread = (quartiles[2] - quartiles[0]) / 2 / statistics.median(alone)
+    loaded = measured[("threads_loaded", "ThreadCreateJoin/loaded:znutils.dll/real_time")]
+    if loaded / measured[("threads_alone", "ThreadCreateJoin/alone/real_time")] - 1 > spread:
+        return None
+    return (f"within the noise: the repetitions without the DLL alone spread over "
+            f"+-{spread * 100:.0f}% (half the distance between their quartiles)")
 
 
 COMMON_ROWS = [
@@ -95,14 +109,15 @@ WINDOWS = Target(
     {"bench_log": ("bench_log", []), "bench_scratch": ("bench_scratch", []),
      "bench_hostinfo": ("bench_hostinfo", []),
      "threads_alone": ("bench_threads_win32", []),
-     "threads_loaded": ("bench_threads_win32", ["--with-znutils"])},
+     "threads_loaded": ("bench_threads_win32", ["--load=znutils.dll"])},
     [(what, subject, name.replace("bare write", "bare WriteFile")
       .replace("atomic exchange pair", "InterlockedExchange pair")
       .replace("malloc + free", "msvcrt malloc + free")
       .replace("empty call", "empty DLL call"), reference, *rest)
      for what, subject, name, reference, *rest in COMMON_ROWS + LOCK_ROWS + SCRATCH_AND_CACHE_ROWS]
-    + [("thread create + join, DLL loaded", ("threads_loaded", "ThreadCreateJoin/znutils_loaded/real_time"),
-        "the same program without it", ("threads_alone", "ThreadCreateJoin/alone/real_time"), 1.05)],
+    + [("thread create + join, DLL loaded", ("threads_loaded", "ThreadCreateJoin/loaded:znutils.dll/real_time"),
+        "the same program without it", ("threads_alone", "ThreadCreateJoin/alone/real_time"), 1.05,
+        explain_thread_noise)],
     "### The DLL under Wine",
     "scripts/mingw-benchmark.sh && cmake --preset bench-windows && "
     "cmake --build --preset bench-windows")
@@ -207,10 +222,10 @@ def measure(target, bin_dir, rounds, repetitions):
                 print(f"[{target.name} {round_index + 1}/{rounds}] {key} ...", file=sys.stderr)
                 for name, values in run(host, path, arguments, repetitions).items():
                     samples.setdefault((key, name), []).extend(values)
-    return {key: statistics.median(values) for key, values in samples.items()}
+    return {key: statistics.median(values) for key, values in samples.items()}, samples
 
 
-def table(target, measured):
+def table(target, measured, samples):
     rows = []
     for what, subject, reference_name, reference, goal, *explain in target.rows:
         if subject not in measured or reference not in measured:
@@ -219,7 +234,7 @@ def table(target, measured):
         ratio = measured[subject] / measured[reference]
         verdict = "met"
         if ratio > goal:
-            reason = explain[0](measured) if explain else None
+            reason = explain[0](measured, samples) if explain else None
             verdict = "MISSED" + (f": {reason}" if reason else "")
         rows.append((what, ns_text(measured[subject]), reference_name,
                      ns_text(measured[reference]), ratio_text(ratio), goal_text(goal), verdict))
@@ -288,8 +303,8 @@ def main():
     tables = []
     for target in targets:
         bin_dir = args.bin_dir or os.path.join(ROOT, target.build_dir, "bin")
-        tables.append((target, table(target, measure(target, bin_dir, args.rounds,
-                                                     args.repetitions))))
+        tables.append((target, table(target, *measure(target, bin_dir, args.rounds,
+                                                      args.repetitions))))
 
     if args.update_readme:
         update_readme(tables)
