@@ -3,13 +3,22 @@
 // A lend and release of a block that is already large enough, against
 // malloc and free of a block of the same class (what a caller would do
 // without the library), and against a bare pair of atomic exchanges, the
-// floor under any try-lock.
+// floor under any try-lock. On Windows the exchanges are InterlockedExchange
+// and malloc and free are those of msvcrt.dll, the runtime the DLL itself
+// imports, taken from it by name.
 
 #include <benchmark/benchmark.h>
 #include <stdint.h>
 #include <stdlib.h>
 
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <atomic>
+#endif
 
 #include "znutils.h"
 
@@ -17,6 +26,30 @@ namespace {
 
 constexpr int32_t kRequest = 1000000;  // class 1
 constexpr size_t kClassSize = 1920000;
+
+using MallocFn = void* (*)(size_t);
+using FreeFn = void (*)(void*);
+
+#if defined(_WIN32)
+template <typename Function>
+Function FromMsvcrt(const char* name) {
+  HMODULE msvcrt = LoadLibraryW(L"msvcrt.dll");
+  return msvcrt != nullptr
+             ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(msvcrt, name)))
+             : nullptr;
+}
+const MallocFn g_malloc = FromMsvcrt<MallocFn>("malloc");
+const FreeFn g_free = FromMsvcrt<FreeFn>("free");
+
+volatile LONG g_flag = 0;
+LONG ExchangeFlag(LONG value) { return InterlockedExchange(&g_flag, value); }
+#else
+const MallocFn g_malloc = malloc;
+const FreeFn g_free = free;
+
+std::atomic<int32_t> g_flag{0};
+int32_t ExchangeFlag(int32_t value) { return g_flag.exchange(value, std::memory_order_seq_cst); }
+#endif
 
 void BM_LendAndRelease(benchmark::State& state) {
   int32_t size = 0;
@@ -30,19 +63,22 @@ void BM_LendAndRelease(benchmark::State& state) {
 BENCHMARK(BM_LendAndRelease);
 
 void BM_MallocFreeSameClass(benchmark::State& state) {
+  if (g_malloc == nullptr || g_free == nullptr) {
+    state.SkipWithError("no malloc and free to compare with");
+    return;
+  }
   for (auto _ : state) {
-    void* block = malloc(kClassSize);
+    void* block = g_malloc(kClassSize);
     benchmark::DoNotOptimize(block);
-    free(block);
+    g_free(block);
   }
 }
 BENCHMARK(BM_MallocFreeSameClass);
 
 void BM_BareExchangePair(benchmark::State& state) {
-  static std::atomic<int32_t> flag{0};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(flag.exchange(1, std::memory_order_seq_cst));
-    benchmark::DoNotOptimize(flag.exchange(0, std::memory_order_seq_cst));
+    benchmark::DoNotOptimize(ExchangeFlag(1));
+    benchmark::DoNotOptimize(ExchangeFlag(0));
   }
 }
 BENCHMARK(BM_BareExchangePair);

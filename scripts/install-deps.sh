@@ -22,6 +22,8 @@ packages=(
   locales
   # the report's page, rendered by a real browser in its test and for the demo's screenshot
   chromium
+  # apt-get source, for Google Benchmark built by mingw (below)
+  dpkg-dev
 )
 
 # The locales the Wine user-name tests run under; localedef adds each one to
@@ -44,13 +46,14 @@ for package in "${packages[@]}"; do
 done
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-if [ ${#missing[@]} -eq 0 ]; then
-  generate_locales
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
-
-echo "installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 generate_locales
+
+# Google Benchmark for the DLL's benchmarks (bench-windows preset): Debian
+# ships it for Linux only, so it is built by mingw from its source package.
+"$(dirname "$0")/mingw-benchmark.sh"

@@ -94,11 +94,11 @@ TEST(Status, WithoutMakerFolderSaysSo) {
   EXPECT_EQ(run["/notices"], json::array());
 }
 
-class RefusedIndex : public testing::TestWithParam<const char*> {};
+class RefusedIndex : public testing::TestWithParam<std::string> {};
 
 // The refusal is the library's own check's, word for word.
 TEST_P(RefusedIndex, IsReportedWithTheLibrarysReasonAndTreatedAsUnset) {
-  const std::string index = GetParam();
+  const std::string& index = GetParam();
   TestHome home;
   home.WriteSettings("gpu.info\n");
   const ZninfoRun run = Zninfo(home, {"--json"}, {{"zn_index", index}});
@@ -117,7 +117,15 @@ TEST_P(RefusedIndex, IsReportedWithTheLibrarysReasonAndTreatedAsUnset) {
   EXPECT_TRUE(Contains(text.output, std::string("refused: it ") + reason)) << text.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Indexes, RefusedIndex, testing::Values("a/b", "c:x", "a\tb", "x|y"));
+INSTANTIATE_TEST_SUITE_P(Characters, RefusedIndex, testing::Values("a/b", "c:x", "a\tb", "x|y"));
+// "gpu-<index>.txt" longer than a name may be; on Windows also a name that
+// fits but makes the whole path longer than 259 characters.
+std::vector<std::string> TooLongIndexes() {
+  std::vector<std::string> indexes = {std::string(300, 'n')};
+  if (platform::MaxPathLength() != 0) indexes.emplace_back(240, 'p');
+  return indexes;
+}
+INSTANTIATE_TEST_SUITE_P(Lengths, RefusedIndex, testing::ValuesIn(TooLongIndexes()));
 
 struct SizeCase {
   const char* name;
