@@ -153,8 +153,20 @@ void CloseFile(FileHandle file) { CloseHandle(ToHandle(file)); }
 void InitLock(Lock* lock) {
   InitializeCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(lock->storage));
 }
+// Waiters try the lock a little before they queue on it, as the POSIX
+// backend does; 4000 tries, the spin count Windows gives its own heap lock.
+// A spin count alone is not enough: Wine stops spinning once a
+// second thread waits, and its LeaveCriticalSection hands the lock to the
+// waiter it wakes, so with many loggers every line would wait for a thread to
+// be scheduled rather than for one write.
 void EnterLock(Lock* lock) {
-  EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(lock->storage));
+  CRITICAL_SECTION* section = reinterpret_cast<CRITICAL_SECTION*>(lock->storage);
+  constexpr int kTriesBeforeQueueing = 4000;
+  for (int attempt = 0; attempt < kTriesBeforeQueueing; ++attempt) {
+    if (TryEnterCriticalSection(section) != FALSE) return;
+    YieldProcessor();
+  }
+  EnterCriticalSection(section);
 }
 void LeaveLock(Lock* lock) {
   LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(lock->storage));
