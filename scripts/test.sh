@@ -29,12 +29,12 @@ ctest --preset tsan -j "$jobs"
 run_preset fuzz
 ctest --preset fuzz -j "$jobs"
 
+# The DLL's benchmarks are compiled here so that they keep building; their
+# figures come from scripts/bench-report.py --target windows, never from CI.
+run_preset bench-windows
+
 run_preset windows
 # One persistent wineserver for the whole run; the prefix is made on first use.
 build/windows/wine-run cmd /c exit
 trap 'WINEPREFIX="$PWD/build/windows/wineprefix" /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 ctest --preset windows -j "$jobs"
-
-# The DLL's benchmarks are compiled here so that they keep building; their
-# figures come from scripts/bench-report.py --target windows, never from CI.
-run_preset bench-windows
