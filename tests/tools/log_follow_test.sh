@@ -15,13 +15,13 @@ mkdir -p "$work"
 if [ "$mode" = native ]; then
   export XDG_CONFIG_HOME="$work/home"
   maker="$work/home/Tessarin2"
-  run() { "$zninfo" "$@"; }
+  follow() { exec "$zninfo" log follow; }
 else
   wine_run=$4 prefix=$5
   "$wine_run" cmd /c exit >/dev/null 2>&1
   appdata=$(ls -d "$prefix"/drive_c/users/*/AppData/Roaming | head -n1)
   maker="$appdata/Tessarin2"
-  run() { "$wine_run" "$zninfo" "$@"; }
+  follow() { exec "$wine_run" "$zninfo" log follow; }
 fi
 rm -rf "$maker"
 mkdir -p "$maker/gpu_bug"
@@ -30,7 +30,12 @@ printf 'old  one\r\n' >"$log"
 
 follower=""
 trap '[ -n "$follower" ] && kill "$follower" 2>/dev/null; rm -rf "$maker"' EXIT
-zn_index=follow run log follow >"$work/out" 2>"$work/err" &
+# exec, so that $! is zninfo itself (wine-run execs Wine) and the kill below
+# stops it rather than a subshell that would leave it running.
+(
+  export zn_index=follow
+  follow
+) >"$work/out" 2>"$work/err" &
 follower=$!
 
 # Waits until the output holds TEXT (a fixed string), for up to 30 seconds.
