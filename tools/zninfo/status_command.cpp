@@ -4,16 +4,15 @@
 #include <string.h>
 
 #include <filesystem>
-#include <vector>
 
 #include "frame/maker_folder.h"
 #include "log/log_file.h"
 #include "platform/platform.h"
-#include "settings/settings_file.h"
 #include "zninfo/command.h"
 #include "zninfo/host.h"
 #include "zninfo/known_keys.h"
 #include "zninfo/library.h"
+#include "zninfo/library_paths.h"
 #include "zninfo/settings_state.h"
 
 namespace zn::zninfo {
@@ -31,39 +30,32 @@ Json FileJson(const std::string& path, const char* existsName) {
 }
 
 // The instance index as the library reads it, and whether it uses it.
-Json IndexJson(const std::string& logFolder, std::string* index) {
+Json IndexJson(const std::string& logFolder) {
   Json j;
-  // Larger than the library's buffer, so that the check sees the whole value.
-  std::vector<char> value(32768);
-  const bool set = platform::GetEnvironmentValue(log::kIndexVariable, value.data(), value.size());
+  std::string value;
+  const bool set = ReadInstanceIndex(&value);
   j["set"] = set;
   if (!set) {
     j["used"] = false;
     j["refusal"] = nullptr;
     return j;
   }
-  j["value"] = value.data();
-  const log::IndexCheck check = log::CheckInstanceIndex(value.data(), logFolder.c_str());
+  j["value"] = value;
+  const log::IndexCheck check = log::CheckInstanceIndex(value.c_str(), logFolder.c_str());
   char refusal[256];
   log::DescribeIndexCheck(check, refusal, sizeof(refusal));
   const bool used = check.refusal == log::IndexRefusal::kNone;
   j["used"] = used;
   j["refusal"] = used ? Json(nullptr) : Json(refusal);
-  if (used) *index = value.data();
   return j;
 }
 
-Json LogJson(const std::string& makerFolder, const ZnConfig& config) {
-  char folder[frame::kPathBufferSize];
-  if (!frame::JoinPath(folder, makerFolder.c_str(), log::kLogFolderName)) folder[0] = '\0';
-  std::string index;
-  Json indexJson = IndexJson(folder, &index);
+Json LogJson(const SupportPaths& paths, const ZnConfig& config) {
+  Json indexJson = IndexJson(paths.logFolder);
+  // As the library does with a name that does not fit: no index.
+  if (paths.index.empty()) indexJson["used"] = false;
   char file[frame::kPathBufferSize];
-  if (!frame::JoinPath(file, folder, ("gpu-" + index + ".txt").c_str())) {
-    // As the library does with a name that does not fit: no index.
-    indexJson["used"] = false;
-    frame::JoinPath(file, folder, "gpu-.txt");
-  }
+  frame::JoinPath(file, paths.logFolder.c_str(), ("gpu-" + paths.index + ".txt").c_str());
 
   Json fileJson = FileJson(file, "exists");
   bool held = false;
@@ -80,7 +72,7 @@ Json LogJson(const std::string& makerFolder, const ZnConfig& config) {
   Json j;
   j["enabled"] = config.traceLevel >= 1;
   j["toConsole"] = config.traceLevel >= 1 && config.console != 0;
-  j["folder"] = FileJson(folder, "exists");
+  j["folder"] = FileJson(paths.logFolder, "exists");
   j["index"] = std::move(indexJson);
   j["file"] = std::move(fileJson);
   j["sizeLimit"] = log::kSizeLimit;
@@ -168,14 +160,12 @@ Report BuildStatusReport(Library& library) {
   j["zninfo"] = ZNINFO_VERSION;
   j["library"] = library.path();
 
-  char maker[frame::kPathBufferSize];
-  if (!frame::GetMakerFolder(maker)) maker[0] = '\0';
-  j["makerFolder"] = FileJson(maker, "exists");
+  const SupportPaths paths = LibraryPaths();
+  j["makerFolder"] = FileJson(paths.makerFolder, "exists");
 
-  char settingsPath[frame::kPathBufferSize];
-  if (!settings::GetSettingsFilePath(settingsPath)) settingsPath[0] = '\0';
-  const SettingsAnalysis settings = InspectSettingsFile(settingsPath);
-  Json settingsJson = {{"path", settingsPath}, {"found", settings.state != SettingsState::kAbsent}};
+  const SettingsAnalysis settings = InspectSettingsFile(paths.settingsFile);
+  Json settingsJson = {{"path", paths.settingsFile},
+                       {"found", settings.state != SettingsState::kAbsent}};
   AddSettingsJson(settings, false, &settingsJson);
   j["settingsFile"] = std::move(settingsJson);
   report.exitStatus = ExitStatusOf(settings);
@@ -184,7 +174,7 @@ Report BuildStatusReport(Library& library) {
   j["config"] = {{"traceLevel", c.traceLevel}, {"traceLevelName", TraceLevelName(c.traceLevel)},
                  {"console", c.console != 0},  {"fps", c.fps != 0},
                  {"gpuVersion", c.gpuVersion}, {"disableFenceSync", c.disableFenceSync != 0}};
-  j["log"] = LogJson(maker, c);
+  j["log"] = LogJson(paths, c);
   j["system"] = SystemJson(exports);
   return report;
 }

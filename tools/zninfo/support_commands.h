@@ -20,19 +20,9 @@
 #include <string>
 
 #include "zninfo/command.h"
+#include "zninfo/library_paths.h"
 
 namespace zn::zninfo {
-
-// Where the library's files are, as the library works them out.
-struct SupportPaths {
-  std::string makerFolder;
-  std::string settingsFile;
-  std::string logFolder;
-  std::string index;  // the instance index the library uses; empty when unset or refused
-};
-
-// The paths of the library's files on this system (support_paths.cpp).
-SupportPaths LibraryPaths();
 
 // The editing commands. Each report says what was done to the file and what
 // the library does with the file at its next load, in the words of "check".

@@ -257,11 +257,12 @@ namespace zn::platform {
 namespace {
 
 // UTF-8 to UTF-16 for the wide calls; empty when the text is not UTF-8.
+// Of any length, unlike the library's own paths.
 std::wstring ReplacementPathToWide(const char* path) {
   const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
   if (length <= 0) return {};
   std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, &wide[0], length);
+  if (!ToWide(path, &wide[0], length)) return {};
   wide.resize(static_cast<size_t>(length) - 1);
   return wide;
 }

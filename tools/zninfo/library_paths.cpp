@@ -1,5 +1,5 @@
-// support_paths.cpp - where the library's files are, worked out by the
-// library's own code, for the support commands.
+// library_paths.cpp - where the library's files are, worked out by the
+// library's own code.
 
 #include <vector>
 
@@ -7,7 +7,7 @@
 #include "log/log_file.h"
 #include "platform/platform.h"
 #include "settings/settings_file.h"
-#include "zninfo/support_commands.h"
+#include "zninfo/library_paths.h"
 
 namespace zn::zninfo {
 
@@ -22,14 +22,22 @@ SupportPaths LibraryPaths() {
   if (!frame::JoinPath(logFolder, maker, log::kLogFolderName)) logFolder[0] = '\0';
   paths.logFolder = logFolder;
 
-  // Larger than the library's buffer, so that the check sees the whole value.
-  std::vector<char> index(32768);
+  std::string index;
   char file[frame::kPathBufferSize];
-  if (platform::GetEnvironmentValue(log::kIndexVariable, index.data(), index.size()) &&
-      log::CheckInstanceIndex(index.data(), logFolder).refusal == log::IndexRefusal::kNone &&
-      frame::JoinPath(file, logFolder, ("gpu-" + std::string(index.data()) + ".txt").c_str()))
-    paths.index = index.data();
+  if (ReadInstanceIndex(&index) &&
+      log::CheckInstanceIndex(index.c_str(), logFolder).refusal == log::IndexRefusal::kNone &&
+      frame::JoinPath(file, logFolder, ("gpu-" + index + ".txt").c_str()))
+    paths.index = index;
   return paths;
+}
+
+bool ReadInstanceIndex(std::string* value) {
+  // Larger than the library's buffer: a value too long for it is still seen.
+  std::vector<char> buffer(32768);
+  if (!platform::GetEnvironmentValue(log::kIndexVariable, buffer.data(), buffer.size()))
+    return false;
+  *value = buffer.data();
+  return true;
 }
 
 }  // namespace zn::zninfo
