@@ -11,6 +11,7 @@
 #ifndef ZNUTILS_BASE_RUN_ONCE_H
 #define ZNUTILS_BASE_RUN_ONCE_H
 
+#include <atomic>
 #include <type_traits>
 
 #include "platform/platform.h"
@@ -24,17 +25,25 @@ class RunOnce {
   // `work` must not throw.
   template <typename Work>
   void Run(Work&& work) {
+    // Once done, every later call (each log line, each version query) is
+    // this one load, not a call into the system.
+    if (done_.load(std::memory_order_acquire)) return;
     using WorkType = std::remove_reference_t<Work>;
     platform::CallOnce(
         &flag_, [](void* context) { (*static_cast<WorkType*>(context))(); },
         const_cast<void*>(static_cast<const void*>(&work)));
+    done_.store(true, std::memory_order_release);
   }
 
   // Back to "not run" (tests only; no thread may be inside Run).
-  void ResetForTesting() { platform::ResetOnceFlag(&flag_); }
+  void ResetForTesting() {
+    done_.store(false, std::memory_order_relaxed);
+    platform::ResetOnceFlag(&flag_);
+  }
 
  private:
   platform::OnceFlag flag_{};
+  std::atomic<bool> done_{false};
 };
 
 }  // namespace zn::base
