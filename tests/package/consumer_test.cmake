@@ -77,8 +77,9 @@ foreach(file include/znutils.h lib/cmake/znutils/znutilsConfig.cmake
     message(FATAL_ERROR "the install tree lacks ${file}")
   endif()
 endforeach()
-# Debug info (the static runtimes bring some even to a Release build) makes the
-# DLL about 7 times and zninfo.exe about 20 times as large.
+# Debug info makes the windows preset's DLL about 7 times and its zninfo.exe
+# about 20 times as large; even a Release build keeps what the static
+# runtimes bring.
 foreach(file ${installed})
   if(file MATCHES "\\.a$")
     continue()
