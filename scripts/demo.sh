@@ -43,7 +43,7 @@ work=$(mktemp -d)
 xvfb=""
 cleanup() {
   WINEPREFIX="$ZN_WINEPREFIX" "$wineserver" -k 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -54,7 +54,8 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { cat "$work/xvfb.log"; echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+display=$(head -n1 "$work/display")
+export DISPLAY=":$display"
 echo "virtual display $DISPLAY; Wine prefix $ZN_WINEPREFIX"
 
 wine_run="$build/wine-run"
@@ -70,7 +71,8 @@ mkdir -p "$app_dir"
 cp "$work/install/bin/"* "$app_dir/"
 echo "installed in $app: $(cd "$app_dir" && echo *)"
 
-appdata=$(ls -d "$ZN_WINEPREFIX"/drive_c/users/*/AppData/Roaming | head -n1)
+roaming=("$ZN_WINEPREFIX"/drive_c/users/*/AppData/Roaming)
+appdata=${roaming[0]}
 [ -d "$appdata" ] || { echo "the prefix has no user's AppData\\Roaming" >&2; exit 1; }
 rm -rf "$appdata/Tessarin2"
 cp -r samples/demo/Tessarin2 "$appdata/"
