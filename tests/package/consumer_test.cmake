@@ -77,18 +77,19 @@ foreach(file include/znutils.h lib/cmake/znutils/znutilsConfig.cmake
     message(FATAL_ERROR "the install tree lacks ${file}")
   endif()
 endforeach()
-# Debug info makes the windows preset's DLL about 7 times and its zninfo.exe
-# about 20 times as large; even a Release build keeps what the static
-# runtimes bring.
+# Stripped: debug info makes the windows preset's DLL about 7 times and its
+# zninfo.exe about 20 times as large, and even a Release build keeps the
+# symbol table and what the static runtimes bring.
 foreach(file ${installed})
   if(file MATCHES "\\.a$")
     continue()
   endif()
-  run("${OBJDUMP} -h" "${OBJDUMP}" -h "${prefix}/${file}")
+  run("${OBJDUMP} -h -t" "${OBJDUMP}" -h -t "${prefix}/${file}")
   string(REGEX MATCH "[.]debug_[a-z_]+" section "${output}")
   if(section)
     message(FATAL_ERROR "the installed ${file} keeps its debug info (${section})")
   endif()
+  expect("${output}" "SYMBOL TABLE:\nno symbols")
 endforeach()
 
 # --- find_package -----------------------------------------------------------
