@@ -117,7 +117,16 @@ TEST_P(RefusedIndex, IsReportedWithTheLibrarysReasonAndTreatedAsUnset) {
   EXPECT_TRUE(Contains(text.output, std::string("refused: it ") + reason)) << text.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Characters, RefusedIndex, testing::Values("a/b", "c:x", "a\tb", "x|y"));
+// Short case names for ctest: the character that is refused, or the length.
+std::string RefusalName(const testing::TestParamInfo<std::string>& info) {
+  static const std::pair<char, const char*> kCharacters[] = {
+      {'/', "Slash"}, {':', "Colon"}, {'\t', "Tab"}, {'|', "Bar"}};
+  for (const auto& [character, name] : kCharacters)
+    if (info.param.find(character) != std::string::npos) return name;
+  return "Length" + std::to_string(info.param.size());
+}
+INSTANTIATE_TEST_SUITE_P(Characters, RefusedIndex, testing::Values("a/b", "c:x", "a\tb", "x|y"),
+                         RefusalName);
 // "gpu-<index>.txt" longer than a name may be; on Windows also a name that
 // fits but makes the whole path longer than 259 characters.
 std::vector<std::string> TooLongIndexes() {
@@ -125,7 +134,7 @@ std::vector<std::string> TooLongIndexes() {
   if (platform::MaxPathLength() != 0) indexes.emplace_back(240, 'p');
   return indexes;
 }
-INSTANTIATE_TEST_SUITE_P(Lengths, RefusedIndex, testing::ValuesIn(TooLongIndexes()));
+INSTANTIATE_TEST_SUITE_P(Lengths, RefusedIndex, testing::ValuesIn(TooLongIndexes()), RefusalName);
 
 struct SizeCase {
   const char* name;
@@ -374,7 +383,10 @@ TEST_P(Notices, AreReportedAsDataWhateverTheSettingsAskFor) {
 INSTANTIATE_TEST_SUITE_P(Commands, Notices,
                          testing::Values(std::vector<std::string>{},
                                          std::vector<std::string>{"check"},
-                                         std::vector<std::string>{"gpu", "Intel", "r", "4.5"}));
+                                         std::vector<std::string>{"gpu", "Intel", "r", "4.5"}),
+                         [](const testing::TestParamInfo<std::vector<std::string>>& info) {
+                           return info.param.empty() ? std::string("status") : info.param[0];
+                         });
 
 TEST(Notices, TheTextReportIsWholeAndShowsThemApart) {
   TestHome home;
