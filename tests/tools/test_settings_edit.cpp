@@ -169,8 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusalCase{"BlankAroundKey", "", " gpu.fps", "", true, "trims blanks"},
                     RefusalCase{"EmptyKey", "", "", "", true, "the key is empty"},
                     RefusalCase{"LineEndInValue", "", "gpu.version", "2\n3", true, "line end"},
-                    RefusalCase{"NulInFile", std::string("g\0p\0u\0", 6), "gpu.fps", "", true,
-                                "NUL byte at offset 1"},
+                    RefusalCase{"NulInFile", std::string("gpu.info\n\0gpu.fps\n", 18), "gpu.fps",
+                                "", true, "NUL byte at offset 9"},
+                    RefusalCase{"Utf16WithoutByteOrderMark", std::string("g\0p\0u\0", 6),
+                                "gpu.fps", "", true, "save it as UTF-8 or ANSI first"},
                     RefusalCase{"TooLarge", std::string(settings::kMaxSettingsFileSize + 1, '#'),
                                 "gpu.fps", "", true, "larger than 65536 bytes"}),
     [](const testing::TestParamInfo<RefusalCase>& test) { return test.param.name; });
