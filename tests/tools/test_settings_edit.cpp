@@ -169,6 +169,18 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusalCase{"BlankAroundKey", "", " gpu.fps", "", true, "trims blanks"},
                     RefusalCase{"EmptyKey", "", "", "", true, "the key is empty"},
                     RefusalCase{"LineEndInValue", "", "gpu.version", "2\n3", true, "line end"},
+                    RefusalCase{"KeyWithItsValue", "", "gpu.version=2", "", false,
+                                "did you mean \"zninfo set gpu.version 2\"?"},
+                    // A forced version that the library would ignore switches it off.
+                    RefusalCase{"VersionTheLibraryIgnores", "gpu.version = 2\n", "gpu.version",
+                                "3", false, "only 1 and 2 force a GPU version"},
+                    RefusalCase{"VersionWithoutValue", "gpu.version = 2\n", "gpu.version", "",
+                                false, "\"gpu.version\" needs a value, 1 or 2"},
+                    RefusalCase{"VersionZero", "", "gpu.version", "0", false,
+                                "ignores the value \"0\""},
+                    RefusalCase{"ResultTooLarge",
+                                std::string(settings::kMaxSettingsFileSize - 4, '#') + "\n",
+                                "gpu.fps", "", false, "would be 65541 bytes long"},
                     RefusalCase{"NulInFile", std::string("gpu.info\n\0gpu.fps\n", 18), "gpu.fps",
                                 "", true, "NUL byte at offset 9"},
                     RefusalCase{"Utf16WithoutByteOrderMark", std::string("g\0p\0u\0", 6),
@@ -180,6 +192,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SetSetting, ForceWritesAnUnknownKeyAndAValueOfASwitch) {
   EXPECT_EQ(Set("", "gpu.trace_al", "", true).bytes, "gpu.trace_al\n");
   EXPECT_EQ(Set("", "gpu.trace_all", "0", true).bytes, "gpu.trace_all = 0\n");
+  EXPECT_EQ(Set("gpu.version = 2\n", "gpu.version", "3", true).bytes, "gpu.version = 3\n");
+  EXPECT_EQ(Set("", "gpu.version", "", true).bytes, "gpu.version\n");
+}
+
+TEST(SetSetting, AcceptsEveryVersionValueThatTheLibraryReadsAsOneOrTwo) {
+  for (const char* value : {"1", "2", "+2", "2 please", "1x"})
+    EXPECT_EQ(Set("", "gpu.version", value).status, EditStatus::kChanged) << value;
 }
 
 TEST(UnsetSetting, UnknownKeyIsRefusedOnlyWhenNoLineSetsIt) {
@@ -189,6 +208,8 @@ TEST(UnsetSetting, UnknownKeyIsRefusedOnlyWhenNoLineSetsIt) {
   const Edit absent = UnsetSetting("gpu.fps\n", "gpu.trace_al", false);
   EXPECT_EQ(absent.status, EditStatus::kRefused);
   EXPECT_NE(absent.message.find("did you mean \"gpu.trace_all\"?"), std::string::npos);
+  // --force changes nothing for unset, so it is not offered.
+  EXPECT_EQ(absent.message.find("--force"), std::string::npos) << absent.message;
   EXPECT_EQ(UnsetSetting("gpu.fps\n", "gpu.trace_al", true).status, EditStatus::kUnchanged);
 }
 

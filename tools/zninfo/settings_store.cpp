@@ -105,6 +105,35 @@ StoreResult FileLock::RemoveLockedFile() {
   return {true, {}};
 }
 
+LockedEdit EditUnderLock(const std::string& path, size_t limit,
+                         const std::function<Change(const FileRead& before)>& edit) {
+  LockedEdit result;
+  FileLock lock(path);
+  if (StoreResult taken = lock.Take(); !taken.ok) {
+    result.failed = LockedEdit::Failed::kLock;
+    result.why = taken.why;
+    return result;
+  }
+  result.before = lock.Read(limit);
+  if (result.before.state == FileState::kUnreadable) {
+    result.failed = LockedEdit::Failed::kRead;
+    result.why = "cannot read " + lock.file() + ": " + result.before.why;
+    return result;
+  }
+  const Change change = edit(result.before);
+  if (!change.write) return result;
+  const bool existed = result.before.state == FileState::kRead;
+  if (existed && change.bytes.empty() && !lock.followedLink() && lock.RemoveLockedFile().ok) {
+    result.removed = true;
+    return result;
+  }
+  if (StoreResult stored = lock.Replace(change.bytes, existed); !stored.ok) {
+    result.failed = LockedEdit::Failed::kStore;
+    result.why = stored.why;
+  }
+  return result;
+}
+
 StoreResult StoreFile(const std::string& path, const std::string& bytes, bool replaceExisting) {
   FileLock lock(path);
   if (StoreResult taken = lock.Take(); !taken.ok) return taken;

@@ -14,6 +14,7 @@
 #define ZNUTILS_TOOLS_ZNINFO_SETTINGS_STORE_H
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "platform/platform.h"
@@ -88,6 +89,28 @@ class FileLock {
   bool created_ = false;
   bool moved_ = false;
 };
+
+// What an edit makes of the file as it was read under the lock.
+struct Change {
+  bool write = false;  // false: the file stays as it is
+  std::string bytes;   // the new content
+};
+
+struct LockedEdit {
+  enum class Failed { kNothing, kLock, kRead, kStore };
+  Failed failed = Failed::kNothing;
+  std::string why;        // for a failure: what failed, and the system's reason
+  FileRead before;        // the file as read under the lock
+  bool removed = false;   // the change emptied the file, and the file went
+};
+
+// Takes the lock of `path`, then reads the file, asks `edit` for the change,
+// and puts it in place, in this order (git's), so that of two edits at once
+// neither is lost. A change that empties an existing file removes it instead
+// (the library reads no file as it reads an empty one), unless the file is a
+// link's target or cannot be removed.
+LockedEdit EditUnderLock(const std::string& path, size_t limit,
+                         const std::function<Change(const FileRead& before)>& edit);
 
 // Makes `bytes` the content of `path` under its lock, as FileLock::Replace.
 StoreResult StoreFile(const std::string& path, const std::string& bytes, bool replaceExisting);

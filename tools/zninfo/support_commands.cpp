@@ -83,33 +83,10 @@ Report RefusedReport(const char* command, const std::string& path, const std::st
   return report;
 }
 
-// The edit's result put in place under `lock`. A file that the edit empties
-// goes instead, as the library reads no file as it reads an empty one: so
-// "unset" of what "set" put in a file that "set" made leaves no file.
-Report Store(const char* command, const std::string& path, const FileRead& before,
-             const Edit& edit, FileLock* lock, bool* removed) {
-  if (edit.status == EditStatus::kRefused)
-    return RefusedReport(command, path, edit.message, before.bytes);
-  if (edit.status == EditStatus::kUnchanged)
-    return EditReport(command, path, "unchanged", edit.message, &before.bytes);
-  const bool existed = before.state != FileState::kMissing;
-  if (existed && edit.bytes.empty() && !lock->followedLink() && lock->RemoveLockedFile().ok) {
-    *removed = true;
-    return EditReport(command, path, "changed",
-                      edit.message + "; the file is empty now, so it is removed", &edit.bytes);
-  }
-  const StoreResult stored = lock->Replace(edit.bytes, existed);
-  if (!stored.ok)
-    return EditReport(command, path, "failed",
-                      stored.why + "; " + path + (existed ? " is unchanged" : " was not made"),
-                      nullptr);
-  return EditReport(command, path, "changed", edit.message, &edit.bytes);
-}
-
-// An edit of the settings file under its lock: the file is read only once
-// the lock is held, so that of two editors at once each sees the other's
-// edit. A maker folder that the edit made, or that an emptied file leaves
-// empty, goes again: the round trip of "set" and "unset" leaves what was there.
+// An edit of the settings file under its lock (EditUnderLock: of two
+// editors at once, each sees the other's edit). A maker folder that the edit
+// made, or that an emptied file leaves empty, goes again: the round trip of
+// "set" and "unset" leaves what was there.
 Report EditSettings(const SupportPaths& paths, const char* command,
                     const std::function<Edit(const FileRead& before)>& edit) {
   const std::string& path = paths.settingsFile;
@@ -126,25 +103,42 @@ Report EditSettings(const SupportPaths& paths, const char* command,
     const StoreResult folder = MakeFolderIfMissing(paths.makerFolder);
     if (!folder.ok) return EditReport(command, path, "failed", folder.why, nullptr);
   }
+  Edit result;
+  const LockedEdit done =
+      EditUnderLock(path, settings::kMaxSettingsFileSize, [&](const FileRead& before) {
+        result = edit(before);
+        return Change{result.status == EditStatus::kChanged, result.bytes};
+      });
+  const bool existed = done.before.state != FileState::kMissing;
   Report report;
-  bool removed = false;
-  {
-    FileLock lock(path);
-    const StoreResult taken = lock.Take();
-    const FileRead before = taken.ok ? lock.Read(settings::kMaxSettingsFileSize) : FileRead{};
-    if (!taken.ok)
-      report = EditReport(command, path, "failed", taken.why + "; " + path + " is unchanged",
-                          nullptr);
-    else if (before.state == FileState::kUnreadable)
+  switch (done.failed) {
+    case LockedEdit::Failed::kLock:
+      report = EditReport(command, path, "failed", done.why + "; " + path + " is unchanged", nullptr);
+      break;
+    case LockedEdit::Failed::kRead:
+      report = EditReport(command, path, "failed", done.why, nullptr);
+      break;
+    case LockedEdit::Failed::kStore:
       report = EditReport(command, path, "failed",
-                          "cannot read " + lock.file() + ": " + before.why, nullptr);
-    else
-      report = Store(command, path, before, edit(before), &lock, &removed);
+                          done.why + "; " + path + (existed ? " is unchanged" : " was not made"),
+                          nullptr);
+      break;
+    case LockedEdit::Failed::kNothing:
+      if (result.status == EditStatus::kRefused)
+        report = RefusedReport(command, path, result.message, done.before.bytes);
+      else if (result.status == EditStatus::kUnchanged)
+        report = EditReport(command, path, "unchanged", result.message, &done.before.bytes);
+      else
+        report = EditReport(command, path, "changed",
+                            result.message +
+                                (done.removed ? "; the file is empty now, so it is removed" : ""),
+                            &result.bytes);
+      break;
   }
   // Only a folder that holds nothing goes, in one step: whatever else is in
   // it (a log folder, another file) was not made by this edit.
-  if ((removed || !folderExisted) &&
-      platform::RemoveEmptyFolder(paths.makerFolder.c_str(), nullptr) && removed)
+  if ((done.removed || !folderExisted) &&
+      platform::RemoveEmptyFolder(paths.makerFolder.c_str(), nullptr) && done.removed)
     report.json["message"] = report.json["message"].get<std::string>() +
                              ", and so is the maker folder, which held nothing else";
   return report;
