@@ -148,7 +148,8 @@ TEST_F(StoreTest, ReadsUpToOneBytePastTheLimitAndNoMore) {
 // Stretches every read of the file that an editor makes, so that a second
 // editor gets in between a read and the write after it, if it can.
 void SlowRead(fake::HookedCall call) {
-  if (call == fake::HookedCall::kReadSome) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  if (call == fake::HookedCall::kReadSome)
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
 }
 
 LockedEdit SetUnderLock(const std::string& key) {
@@ -179,7 +180,9 @@ TEST_F(StoreTest, TwoEditorsAtOnceKeepBothEdits) {
 }
 
 TEST_F(StoreTest, AnEditThatEmptiesTheFileRemovesIt) {
-  const LockedEdit done = EditUnderLock(kFile, 1024, [](const FileRead&) { return Change{true, ""}; });
+  const LockedEdit done = EditUnderLock(kFile, 1024, [](const FileRead&) {
+    return Change{true, ""};
+  });
   EXPECT_EQ(done.failed, LockedEdit::Failed::kNothing) << done.why;
   EXPECT_TRUE(done.removed);
   EXPECT_EQ(fake().files.count(kFile), 0u);

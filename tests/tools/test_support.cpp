@@ -156,7 +156,7 @@ TEST_P(UnreadFile, IsRefusedWithCheckReasonAndLeftWhole) {
   const Json report = OnlyJsonOf(json);
   ASSERT_TRUE(report.is_object()) << "not one JSON object: " << json.output;
   EXPECT_EQ(report["status"], "refused");
-  EXPECT_NE(report["error"].get<std::string>().find(c.reason), std::string::npos) << json.output;
+  EXPECT_NE(report.value("error", "").find(c.reason), std::string::npos) << json.output;
   EXPECT_EQ(report["outcome"]["traceLevel"], 0) << "the library reads nothing from it";
   EXPECT_EQ(ReadFileBytes(SettingsFile(home)), c.file);
 
@@ -189,7 +189,8 @@ TEST(SupportSet, ADebugTxtThatIsAFolderIsCalledOneBySetUnsetAndInit) {
   TestHome home;
   std::filesystem::create_directories(SettingsFile(home));
   for (const std::vector<std::string>& command :
-       {std::vector<std::string>{"--json", "set", "gpu.fps"}, {"--json", "unset", "gpu.fps"},
+       {std::vector<std::string>{"--json", "set", "gpu.fps"},
+        {"--json", "unset", "gpu.fps"},
         {"--json", "init"}}) {
     const ZninfoResult run = Zninfo(home, command);
     EXPECT_EQ(run.exitCode, 2) << command[1] << ": " << run.output;
@@ -296,11 +297,10 @@ TEST(SupportSet, ALinkStaysALinkAndItsTargetChanges) {
 
 TEST(Usage, EveryCommandLineErrorIsOneJsonObjectUnderJson) {
   TestHome home;
-  for (const std::vector<std::string>& command :
-       {std::vector<std::string>{"--json", "bogus"},
-        {"--json", "set"},
-        {"log", "show", "--tail", "x", "--json"},
-        {"--json", "gpu", "a"}}) {
+  for (const std::vector<std::string>& command : {std::vector<std::string>{"--json", "bogus"},
+                                                  {"--json", "set"},
+                                                  {"log", "show", "--tail", "x", "--json"},
+                                                  {"--json", "gpu", "a"}}) {
     const ZninfoResult json = Zninfo(home, command);
     EXPECT_EQ(json.exitCode, 2) << command[1];
     const Json report = OnlyJsonOf(json);

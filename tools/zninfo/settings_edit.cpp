@@ -120,8 +120,9 @@ std::string UnwritableKeyReason(const std::string& key, const std::string& value
     // "set gpu.version=2" is what a person types who has the file's line in mind.
     const std::string name = TrimBlanks(key.substr(0, equals));
     const std::string meant = TrimBlanks(key.substr(equals + 1));
-    return "the key " + Quoted(key) + " holds '=', so the library would read another key: " +
-           "did you mean \"zninfo set " + name + (meant.empty() ? "" : " " + meant) + "\"?";
+    return "the key " + Quoted(key) +
+           " holds '=', so the library would read another key: " + "did you mean \"zninfo set " +
+           name + (meant.empty() ? "" : " " + meant) + "\"?";
   }
   if (key.find_first_of("=\r\n", 0) != std::string::npos || key.find('\0') != std::string::npos)
     return "the key " + Quoted(key) +
@@ -145,8 +146,8 @@ std::string UnknownKeyReason(const std::string& key, bool forSet) {
 // The library ignores a gpu.version it cannot read as 1 or 2, and then
 // forces no version: writing one would switch a forced version off unseen.
 std::string IgnoredVersionReason(const std::string& key, const std::string& value) {
-  const std::string off = "; \"zninfo unset " + key +
-                          "\" stops forcing one (--force writes the value anyway)";
+  const std::string off =
+      "; \"zninfo unset " + key + "\" stops forcing one (--force writes the value anyway)";
   if (value.empty())
     return Quoted(key) + " needs a value, 1 or 2: without one the library forces no GPU version" +
            off;

@@ -99,9 +99,9 @@ struct Change {
 struct LockedEdit {
   enum class Failed { kNothing, kLock, kRead, kStore };
   Failed failed = Failed::kNothing;
-  std::string why;        // for a failure: what failed, and the system's reason
-  FileRead before;        // the file as read under the lock
-  bool removed = false;   // the change emptied the file, and the file went
+  std::string why;       // for a failure: what failed, and the system's reason
+  FileRead before;       // the file as read under the lock
+  bool removed = false;  // the change emptied the file, and the file went
 };
 
 // Takes the lock of `path`, then reads the file, asks `edit` for the change,

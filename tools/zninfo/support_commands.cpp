@@ -77,8 +77,8 @@ Report EditReport(const char* command, const std::string& path, const std::strin
 Report RefusedReport(const char* command, const std::string& path, const std::string& why,
                      const std::string& bytes) {
   Report report = EditReport(command, path, "refused", why + "; " + path + " is unchanged", &bytes);
-  report.json["error"] = report.json["message"].get<std::string>() + "\n" +
-                         report.json["nextLoad"].get<std::string>();
+  report.json["error"] =
+      report.json["message"].get<std::string>() + "\n" + report.json["nextLoad"].get<std::string>();
   report.exitStatus = kExitFailed;
   return report;
 }
@@ -113,7 +113,8 @@ Report EditSettings(const SupportPaths& paths, const char* command,
   Report report;
   switch (done.failed) {
     case LockedEdit::Failed::kLock:
-      report = EditReport(command, path, "failed", done.why + "; " + path + " is unchanged", nullptr);
+      report =
+          EditReport(command, path, "failed", done.why + "; " + path + " is unchanged", nullptr);
       break;
     case LockedEdit::Failed::kRead:
       report = EditReport(command, path, "failed", done.why, nullptr);
@@ -129,10 +130,10 @@ Report EditSettings(const SupportPaths& paths, const char* command,
       else if (result.status == EditStatus::kUnchanged)
         report = EditReport(command, path, "unchanged", result.message, &done.before.bytes);
       else
-        report = EditReport(command, path, "changed",
-                            result.message +
-                                (done.removed ? "; the file is empty now, so it is removed" : ""),
-                            &result.bytes);
+        report = EditReport(
+            command, path, "changed",
+            result.message + (done.removed ? "; the file is empty now, so it is removed" : ""),
+            &result.bytes);
       break;
   }
   // Only a folder that holds nothing goes, in one step: whatever else is in
