@@ -318,10 +318,14 @@ bool FollowLinks(const char* path, char* buffer, size_t size, FileError* error) 
     const ssize_t length = readlink(current.c_str(), &target[0], target.size());
     if (length < 0) return Fail(error);
     target.resize(static_cast<size_t>(length));
+    // A relative link names a file beside the link, not beside the process.
     const size_t slash = current.rfind('/');
-    current = target[0] == '/' || slash == std::string::npos
-                  ? target
-                  : current.substr(0, slash + 1) + target;
+    if (target.empty() || target[0] == '/' || slash == std::string::npos) {
+      current = target;
+    } else {
+      current.resize(slash + 1);
+      current += target;
+    }
   }
   errno = ELOOP;
   return Fail(error);
