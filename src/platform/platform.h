@@ -241,13 +241,30 @@ bool FlushToDisk(FileHandle file, FileError* error);
 
 // Moves the file `from` to `to` in one step. With `replaceExisting` a file at
 // `to` is replaced, so that a reader sees the old file or the new one, never
-// a mix; without it the move fails when `to` exists.
+// a mix (on Windows the new file keeps the old one's security and
+// attributes); without it the move fails when `to` exists.
 bool MoveFileOver(const char* from, const char* to, bool replaceExisting, FileError* error);
 
 bool RemoveFile(const char* path, FileError* error);
 
 // Creates the last folder of `path`; the parent must exist.
 bool CreateFolder(const char* path, FileError* error);
+
+// Removes the folder `path` only when it holds nothing, in one step, so that
+// nothing another process put there meanwhile is lost.
+bool RemoveEmptyFolder(const char* path, FileError* error);
+
+// Writes into `buffer` (`size` bytes) the file that `path` names once its
+// symbolic links are followed: an edit replaces the file a link names and
+// keeps the link. `path` itself when it is no link or does not exist. False
+// when a link cannot be read, links loop, or the result does not fit.
+bool FollowLinks(const char* path, char* buffer, size_t size, FileError* error);
+
+// Gives `newFile` the owner and the permissions of `oldFile` (nothing when
+// `oldFile` does not exist), so that moving it over `oldFile` lets nobody new
+// read it. On Windows the move itself keeps the old file's security and
+// attributes.
+bool TakeOverAccess(const char* newFile, const char* oldFile, FileError* error);
 
 }  // namespace zn::platform
 

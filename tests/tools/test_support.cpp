@@ -11,6 +11,7 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -121,6 +122,199 @@ TEST(SupportSet, AnotherEditorsLockFileStopsItAndStays) {
   EXPECT_NE(run.output.find("another zninfo"), std::string::npos) << run.output;
   EXPECT_EQ(ReadFileBytes(SettingsFile(home)), "gpu.info\n");
   EXPECT_EQ(ReadFileBytes(home.makerFolder() / "debug.txt.lock"), "half");
+}
+
+// The whole standard output as one JSON object, or null when it is not one.
+Json OnlyJsonOf(const ZninfoResult& run) {
+  const Json json = Json::parse(run.output, nullptr, false);
+  return json.is_object() ? json : Json();
+}
+
+struct UnreadCase {
+  const char* name;
+  std::string file;
+  std::vector<std::string> command;
+  const char* reason;  // part of the message
+};
+
+void PrintTo(const UnreadCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kUtf16 = std::string("\xFF\xFEg\0p\0u\0.\0f\0p\0s\0\r\0\n\0", 18);
+// One byte past the library's limit, and a whole number of zninfo's reads.
+const std::string kPastTheLimit = "gpu.fps\n" + std::string(65537 - 8, '#');
+
+class UnreadFile : public testing::TestWithParam<UnreadCase> {};
+
+TEST_P(UnreadFile, IsRefusedWithCheckReasonAndLeftWhole) {
+  const UnreadCase& c = GetParam();
+  TestHome home;
+  home.WriteSettings(c.file);
+  std::vector<std::string> args = {"--json"};
+  args.insert(args.end(), c.command.begin(), c.command.end());
+  const ZninfoResult json = Zninfo(home, args);
+  EXPECT_EQ(json.exitCode, 2) << json.output;
+  const Json report = OnlyJsonOf(json);
+  ASSERT_TRUE(report.is_object()) << "not one JSON object: " << json.output;
+  EXPECT_EQ(report["status"], "refused");
+  EXPECT_NE(report.value("error", "").find(c.reason), std::string::npos) << json.output;
+  EXPECT_EQ(report["outcome"]["traceLevel"], 0) << "the library reads nothing from it";
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), c.file);
+
+  const ZninfoResult text = Zninfo(home, c.command);
+  EXPECT_EQ(text.exitCode, 2) << text.output;
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), c.file);
+  EXPECT_FALSE(std::filesystem::exists(home.makerFolder() / "debug.txt.lock"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadFile,
+    testing::Values(
+        UnreadCase{"SetUtf16", kUtf16, {"set", "gpu.trace_all"}, "save it as UTF-8 or ANSI first"},
+        UnreadCase{"UnsetUtf16", kUtf16, {"unset", "gpu.fps"}, "save it as UTF-8 or ANSI first"},
+        UnreadCase{"SetPastTheLimit", kPastTheLimit, {"set", "gpu.trace_all"}, "larger than 65536"},
+        UnreadCase{"UnsetPastTheLimit", kPastTheLimit, {"unset", "gpu.fps"}, "larger than 65536"}),
+    [](const testing::TestParamInfo<UnreadCase>& test) { return test.param.name; });
+
+TEST(SupportUnset, AFileAtTheLimitIsEditedWhole) {
+  TestHome home;
+  const std::string kept = std::string(65527, '#') + "\n";
+  home.WriteSettings(kept + "gpu.fps\n");
+  ASSERT_EQ(ReadFileBytes(SettingsFile(home)).size(), 65536u);
+  const ZninfoResult run = Zninfo(home, {"unset", "gpu.fps"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), kept);
+}
+
+TEST(SupportSet, ADebugTxtThatIsAFolderIsCalledOneBySetUnsetAndInit) {
+  TestHome home;
+  std::filesystem::create_directories(SettingsFile(home));
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"--json", "set", "gpu.fps"},
+        {"--json", "unset", "gpu.fps"},
+        {"--json", "init"}}) {
+    const ZninfoResult run = Zninfo(home, command);
+    EXPECT_EQ(run.exitCode, 2) << command[1] << ": " << run.output;
+    const std::string error = OnlyJsonOf(run).value("error", "");
+    EXPECT_NE(error.find("it is a folder, not a file"), std::string::npos) << error;
+    EXPECT_EQ(error.find("change it"), std::string::npos) << error;
+    EXPECT_EQ(error.find("denied"), std::string::npos) << error;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(SettingsFile(home)));
+}
+
+TEST(SupportSet, AVersionTheLibraryIgnoresIsRefusedUnlessForced) {
+  TestHome home;
+  home.WriteSettings("gpu.version = 2\n");
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"--json", "set", "gpu.version", "3"},
+        {"--json", "set", "gpu.version"}}) {
+    const ZninfoResult run = Zninfo(home, command);
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_EQ(OnlyJsonOf(run)["outcome"]["gpuVersion"], 2) << run.output;
+    EXPECT_EQ(ReadFileBytes(SettingsFile(home)), "gpu.version = 2\n");
+  }
+  EXPECT_EQ(Zninfo(home, {"set", "gpu.version", "3", "--force"}).exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), "gpu.version = 3\n");
+}
+
+TEST(SupportSet, UnsetAfterSetLeavesNoFileAndNoFolderThatSetMade) {
+  TestHome home;
+  ASSERT_FALSE(std::filesystem::exists(home.makerFolder()));
+  ASSERT_EQ(Zninfo(home, {"set", "gpu.trace_al"}).exitCode, 2);
+  EXPECT_FALSE(std::filesystem::exists(home.makerFolder())) << "a refused set left its folder";
+
+  ASSERT_EQ(Zninfo(home, {"set", "gpu.trace_all"}).exitCode, 0);
+  ASSERT_TRUE(std::filesystem::exists(SettingsFile(home)));
+  const ZninfoResult unset = Zninfo(home, {"--json", "unset", "gpu.trace_all"});
+  EXPECT_EQ(unset.exitCode, 0) << unset.output;
+  EXPECT_FALSE(std::filesystem::exists(home.makerFolder())) << unset.output;
+
+  // A folder that holds something else (the log folder) stays; the file goes.
+  std::filesystem::create_directories(home.logFolder());
+  ASSERT_EQ(Zninfo(home, {"set", "gpu.trace_all"}).exitCode, 0);
+  ASSERT_EQ(Zninfo(home, {"unset", "gpu.trace_all"}).exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(SettingsFile(home)));
+  EXPECT_TRUE(std::filesystem::is_directory(home.logFolder()));
+}
+
+#ifdef _WIN32
+TEST(SupportSet, TheNewFileKeepsTheOldOnesAttributes) {
+  TestHome home;
+  home.WriteSettings("gpu.info\r\n");
+  const std::wstring file = SettingsFile(home).wstring();
+  ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  const ZninfoResult run = Zninfo(home, {"set", "gpu.fps"});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), "gpu.info\r\ngpu.fps\r\n");
+  const DWORD attributes = GetFileAttributesW(file.c_str());
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u) << std::hex << attributes;
+  SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+#else
+// The tests run as root, so the file can belong to someone else.
+TEST(SupportSet, TheNewFileKeepsTheOldOnesOwnerAndMode) {
+  TestHome home;
+  home.WriteSettings("gpu.info\n");
+  const std::string file = SettingsFile(home).string();
+  ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+  if (geteuid() == 0) ASSERT_EQ(chown(file.c_str(), 1234, 1234), 0);
+  struct stat before;
+  ASSERT_EQ(stat(file.c_str(), &before), 0);
+  const ZninfoResult run = Zninfo(home, {"set", "gpu.fps"});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), "gpu.info\ngpu.fps\n");
+  struct stat after;
+  ASSERT_EQ(stat(file.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "not replaced in one step";
+  EXPECT_EQ(after.st_mode & 07777, 0600u);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+}
+
+TEST(SupportSet, ALinkStaysALinkAndItsTargetChanges) {
+  TestHome home;
+  home.WriteSettings("");
+  std::filesystem::remove(SettingsFile(home));
+  const std::filesystem::path elsewhere = home.appData() / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  WriteFileBytes(elsewhere / "settings.txt", "gpu.info\n");
+  std::filesystem::create_symlink("../elsewhere/settings.txt", SettingsFile(home));
+
+  const ZninfoResult set = Zninfo(home, {"set", "gpu.fps"});
+  ASSERT_EQ(set.exitCode, 0) << set.output;
+  EXPECT_TRUE(std::filesystem::is_symlink(SettingsFile(home)));
+  EXPECT_EQ(ReadFileBytes(elsewhere / "settings.txt"), "gpu.info\ngpu.fps\n");
+  const ZninfoResult unset = Zninfo(home, {"unset", "gpu.info"});
+  ASSERT_EQ(unset.exitCode, 0) << unset.output;
+  const ZninfoResult emptied = Zninfo(home, {"unset", "gpu.fps"});
+  ASSERT_EQ(emptied.exitCode, 0) << emptied.output;
+  EXPECT_TRUE(std::filesystem::is_symlink(SettingsFile(home))) << "a link's target is not removed";
+  EXPECT_EQ(ReadFileBytes(elsewhere / "settings.txt"), "");
+  EXPECT_FALSE(std::filesystem::exists(elsewhere / "settings.txt.lock"));
+  EXPECT_FALSE(std::filesystem::exists(home.makerFolder() / "debug.txt.lock"));
+}
+#endif
+
+TEST(Usage, EveryCommandLineErrorIsOneJsonObjectUnderJson) {
+  TestHome home;
+  for (const std::vector<std::string>& command : {std::vector<std::string>{"--json", "bogus"},
+                                                  {"--json", "set"},
+                                                  {"log", "show", "--tail", "x", "--json"},
+                                                  {"--json", "gpu", "a"}}) {
+    const ZninfoResult json = Zninfo(home, command);
+    EXPECT_EQ(json.exitCode, 2) << command[1];
+    const Json report = OnlyJsonOf(json);
+    ASSERT_TRUE(report.is_object()) << command[1] << ": not one JSON object: " << json.output;
+    EXPECT_FALSE(report.value("error", "").empty()) << json.output;
+
+    // Without --json the words go to standard error, as before.
+    std::vector<std::string> plain;
+    for (const std::string& argument : command)
+      if (argument != "--json") plain.push_back(argument);
+    const ZninfoResult text = Zninfo(home, plain);
+    EXPECT_EQ(text.exitCode, 2) << command[1];
+    EXPECT_EQ(text.output, "") << command[1];
+  }
 }
 
 // Holds a file open as the library holds its log: for writing, others may

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "log/log_file.h"
@@ -37,6 +38,25 @@ constexpr size_t kLargestLogRead = size_t{256} * 1024 * 1024;
 constexpr size_t kReportTailLines = 200;
 constexpr size_t kFollowStartLines = 10;
 
+// What the library reads where there is no settings file: nothing.
+const std::string kNoFile;
+
+// What the library does at its next load with a file of `bytes`, as the
+// members "nextLoad", "outcome" and "warningCount".
+void AddNextLoad(const std::string& bytes, Json* j) {
+  const SettingsAnalysis analysis = AnalyzeSettingsBytes(bytes);
+  Json check;
+  AddSettingsJson(analysis.state == SettingsState::kRead ? analysis : AnalyzeSettingsBytes(""),
+                  true, &check);
+  (*j)["nextLoad"] = std::string("At the next load: ") +
+                     (analysis.state == SettingsState::kRead
+                          ? ""
+                          : "the library reads nothing from the file, so every setting is off: ") +
+                     OutcomeText(check["outcome"]);
+  (*j)["outcome"] = check["outcome"];
+  (*j)["warningCount"] = check["warningCount"];
+}
+
 // What was done to the file, and what the library makes of `bytes` (the
 // file as it now is) at its next load; `bytes` null when nothing was done.
 Report EditReport(const char* command, const std::string& path, const std::string& status,
@@ -49,54 +69,80 @@ Report EditReport(const char* command, const std::string& path, const std::strin
     report.exitStatus = kExitFailed;
     return report;
   }
-  Json check;
-  AddSettingsJson(AnalyzeSettingsBytes(*bytes), true, &check);
-  j["nextLoad"] = "At the next load: " + OutcomeText(check["outcome"]);
-  j["outcome"] = check["outcome"];
-  j["warningCount"] = check["warningCount"];
+  AddNextLoad(*bytes, &j);
   return report;
 }
 
-Report Apply(const SupportPaths& paths, const char* command, const FileRead& before,
-             const Edit& edit) {
+// Refused, but still said: what the file, as it stays, does at the next load.
+Report RefusedReport(const char* command, const std::string& path, const std::string& why,
+                     const std::string& bytes) {
+  Report report = EditReport(command, path, "refused", why + "; " + path + " is unchanged", &bytes);
+  report.json["error"] =
+      report.json["message"].get<std::string>() + "\n" + report.json["nextLoad"].get<std::string>();
+  report.exitStatus = kExitFailed;
+  return report;
+}
+
+// An edit of the settings file under its lock (EditUnderLock: of two
+// editors at once, each sees the other's edit). A maker folder that the edit
+// made, or that an emptied file leaves empty, goes again: the round trip of
+// "set" and "unset" leaves what was there.
+Report EditSettings(const SupportPaths& paths, const char* command,
+                    const std::function<Edit(const FileRead& before)>& edit) {
   const std::string& path = paths.settingsFile;
-  if (edit.status == EditStatus::kRefused) {
-    // Refused, but still said: what the file, as it stays, does at the next load.
-    Report report = EditReport(command, path, "refused",
-                               edit.message + "; " + path + " is unchanged", &before.bytes);
-    report.json["error"] = report.json["message"].get<std::string>() + "\n" +
-                           report.json["nextLoad"].get<std::string>();
-    report.exitStatus = kExitFailed;
-    return report;
-  }
-  if (edit.status == EditStatus::kUnchanged)
-    return EditReport(command, path, "unchanged", edit.message, &before.bytes);
-  const bool existed = before.state != FileState::kMissing;
-  if (!existed) {
+  if (path.empty())
+    return EditReport(command, "", "failed",
+                      "the settings file's path does not fit in 1023 characters", nullptr);
+  // A folder of that name is what "check" calls it, not a file that cannot be opened.
+  const SettingsAnalysis found = InspectSettingsFile(path);
+  if (found.reason == NotReadReason::kFolder)
+    return RefusedReport(command, path, "the library reads nothing from it: " + found.why, "");
+
+  const bool folderExisted = platform::PathExists(paths.makerFolder.c_str());
+  if (!folderExisted) {
     const StoreResult folder = MakeFolderIfMissing(paths.makerFolder);
     if (!folder.ok) return EditReport(command, path, "failed", folder.why, nullptr);
   }
-  const StoreResult stored = StoreFile(path, edit.bytes, existed);
-  if (!stored.ok)
-    return EditReport(command, path, "failed",
-                      stored.why + "; " + path + (existed ? " is unchanged" : " was not made"),
-                      nullptr);
-  return EditReport(command, path, "changed", edit.message, &edit.bytes);
-}
-
-// The settings file as it is now; false, with the report, when it cannot be
-// read or its path does not fit.
-bool ReadSettings(const SupportPaths& paths, const char* command, FileRead* read, Report* failure) {
-  if (paths.settingsFile.empty()) {
-    *failure = EditReport(command, "", "failed",
-                          "the settings file's path does not fit in 1023 characters", nullptr);
-    return false;
+  Edit result;
+  const LockedEdit done =
+      EditUnderLock(path, settings::kMaxSettingsFileSize, [&](const FileRead& before) {
+        result = edit(before);
+        return Change{result.status == EditStatus::kChanged, result.bytes};
+      });
+  const bool existed = done.before.state != FileState::kMissing;
+  Report report;
+  switch (done.failed) {
+    case LockedEdit::Failed::kLock:
+      report =
+          EditReport(command, path, "failed", done.why + "; " + path + " is unchanged", nullptr);
+      break;
+    case LockedEdit::Failed::kRead:
+      report = EditReport(command, path, "failed", done.why, nullptr);
+      break;
+    case LockedEdit::Failed::kStore:
+      report = EditReport(command, path, "failed",
+                          done.why + "; " + path + (existed ? " is unchanged" : " was not made"),
+                          nullptr);
+      break;
+    case LockedEdit::Failed::kNothing:
+      if (result.status == EditStatus::kRefused)
+        report = RefusedReport(command, path, result.message, done.before.bytes);
+      else if (result.status == EditStatus::kUnchanged)
+        report = EditReport(command, path, "unchanged", result.message, &done.before.bytes);
+      else
+        report = EditReport(
+            command, path, "changed",
+            result.message + (done.removed ? "; the file is empty now, so it is removed" : ""),
+            &result.bytes);
+      break;
   }
-  *read = ReadSmallFile(paths.settingsFile, settings::kMaxSettingsFileSize);
-  if (read->state != FileState::kUnreadable) return true;
-  *failure = EditReport(command, paths.settingsFile, "failed",
-                        "cannot read " + paths.settingsFile + ": " + read->why, nullptr);
-  return false;
+  // Only a folder that holds nothing goes, in one step: whatever else is in
+  // it (a log folder, another file) was not made by this edit.
+  if ((done.removed || !folderExisted) &&
+      platform::RemoveEmptyFolder(paths.makerFolder.c_str(), nullptr) && done.removed)
+    report.json["message"] = report.json["message"].get<std::string>() +
+                             ", and so is the maker folder, which held nothing else";
+  return report;
 }
 
 // The log file of `index` (null: the current instance's); false, with the
@@ -311,38 +357,45 @@ Report BuildInitReport(const SupportPaths& paths) {
   if (path.empty())
     return EditReport("init", "", "failed",
                       "the settings file's path does not fit in 1023 characters", nullptr);
-  if (platform::PathExists(path.c_str()))
+  if (platform::PathExists(path.c_str())) {
+    // "set" and "unset" change only a file that the library reads.
+    const SettingsAnalysis found = InspectSettingsFile(path);
     return EditReport("init", path, "refused",
-                      path +
-                          " already exists and is left as it is; \"zninfo set\" and \"zninfo "
-                          "unset\" change it",
+                      path + " already exists and is left as it is; " +
+                          (found.state == SettingsState::kNotRead
+                               ? "the library reads nothing from it: " + found.why
+                               : "\"zninfo set\" and \"zninfo unset\" change it"),
                       nullptr);
+  }
+  const bool folderExisted = platform::PathExists(paths.makerFolder.c_str());
   const StoreResult folder = MakeFolderIfMissing(paths.makerFolder);
   if (!folder.ok) return EditReport("init", path, "failed", folder.why, nullptr);
   const std::string text = InitialSettingsText(kNativeLineEnd);
   const StoreResult stored = StoreFile(path, text, false);
-  if (!stored.ok)
+  if (!stored.ok) {
+    if (!folderExisted) platform::RemoveEmptyFolder(paths.makerFolder.c_str(), nullptr);
     return EditReport("init", path, "failed", stored.why + "; " + path + " was not made", nullptr);
+  }
   return EditReport("init", path, "created", "made, with every key listed and commented out",
                     &text);
 }
 
 Report BuildSetReport(const SupportPaths& paths, const std::string& key, const std::string& value,
                       bool force) {
-  FileRead before;
-  Report failure;
-  if (!ReadSettings(paths, "set", &before, &failure)) return failure;
-  return Apply(paths, "set", before, SetSetting(before.bytes, key, value, force, kNativeLineEnd));
+  return EditSettings(paths, "set", [&](const FileRead& before) {
+    return SetSetting(before.bytes, key, value, force, kNativeLineEnd);
+  });
 }
 
 Report BuildUnsetReport(const SupportPaths& paths, const std::string& key, bool force) {
-  FileRead before;
-  Report failure;
-  if (!ReadSettings(paths, "unset", &before, &failure)) return failure;
-  if (before.state == FileState::kMissing)
+  if (!paths.settingsFile.empty() && !platform::PathExists(paths.settingsFile.c_str()))
     return EditReport("unset", paths.settingsFile, "unchanged",
-                      "there is no settings file, so no line sets " + key, &before.bytes);
-  return Apply(paths, "unset", before, UnsetSetting(before.bytes, key, force));
+                      "there is no settings file, so no line sets " + key, &kNoFile);
+  return EditSettings(paths, "unset", [&](const FileRead& before) {
+    if (before.state == FileState::kMissing)
+      return Edit{EditStatus::kUnchanged, {}, "there is no settings file, so no line sets " + key};
+    return UnsetSetting(before.bytes, key, force);
+  });
 }
 
 Report BuildLogListReport(const SupportPaths& paths) {

@@ -83,6 +83,7 @@ struct FakeState {
   bool flushFails = false;
   bool moveFails = false;
   bool createFolderFails = false;
+  bool takeOverAccessFails = false;  // the old file's owner cannot be given
   uint32_t failureCode = 112;
   std::string failureText = "There is not enough space on the disk.";
 };
@@ -122,6 +123,7 @@ class ScopedFakePlatform {
 enum class HookedCall {
   kWriteFile,           // between the log's echo and its write of the line
   kQueryKernelVersion,  // between the version query and its correction
+  kReadSome,            // while zninfo reads a file it is about to edit
 };
 
 using CallHook = void (*)(HookedCall call);

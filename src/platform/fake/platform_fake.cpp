@@ -373,6 +373,7 @@ FileHandle OpenForReadingShared(const char* path, FileError* error) {
 }
 
 bool ReadSome(FileHandle file, void* buffer, uint32_t size, uint32_t* count, FileError* error) {
+  fake::RunCallHook(fake::HookedCall::kReadSome);
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   fake::OpenFile* open = fake::Lookup(file);
   if (open == nullptr || State().readFails) return Fail(error);
@@ -445,6 +446,27 @@ bool CreateFolder(const char* path, FileError* error) {
     return Fail(error);
   State().directories.insert(name);
   return true;
+}
+
+bool RemoveEmptyFolder(const char* path, FileError* error) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  const std::string name(path);
+  for (const auto& file : State().files)
+    if (fake::ParentOf(file.first) == name) return Fail(error);
+  for (const std::string& folder : State().directories)
+    if (fake::ParentOf(folder) == name) return Fail(error);
+  return State().directories.erase(name) != 0 || Fail(error);
+}
+
+bool FollowLinks(const char* path, char* buffer, size_t size, FileError* error) {
+  const size_t length = strlen(path);
+  if (length + 1 > size) return Fail(error);
+  memcpy(buffer, path, length + 1);
+  return true;
+}
+
+bool TakeOverAccess(const char* /*newFile*/, const char* /*oldFile*/, FileError* error) {
+  return !State().takeOverAccessFails || Fail(error);
 }
 
 }  // namespace zn::platform

@@ -16,6 +16,8 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "platform/platform.h"
 
 static_assert(sizeof(pthread_mutex_t) <= sizeof(zn::platform::Lock::storage),
@@ -292,6 +294,53 @@ bool RemoveFile(const char* path, FileError* error) { return unlink(path) == 0 |
 
 bool CreateFolder(const char* path, FileError* error) {
   return mkdir(path, 0755) == 0 || Fail(error);
+}
+
+bool RemoveEmptyFolder(const char* path, FileError* error) {
+  return rmdir(path) == 0 || Fail(error);
+}
+
+// As the kernel follows them, but up to the file that does not exist yet,
+// which a link may well name.
+bool FollowLinks(const char* path, char* buffer, size_t size, FileError* error) {
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info;
+    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      if (current.size() + 1 > size) {
+        errno = ENAMETOOLONG;
+        return Fail(error);
+      }
+      memcpy(buffer, current.c_str(), current.size() + 1);
+      return true;
+    }
+    std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+    const ssize_t length = readlink(current.c_str(), &target[0], target.size());
+    if (length < 0) return Fail(error);
+    target.resize(static_cast<size_t>(length));
+    // A relative link names a file beside the link, not beside the process.
+    const size_t slash = current.rfind('/');
+    if (target.empty() || target[0] == '/' || slash == std::string::npos) {
+      current = target;
+    } else {
+      current.resize(slash + 1);
+      current += target;
+    }
+  }
+  errno = ELOOP;
+  return Fail(error);
+}
+
+// The owner first: chown may clear the set-ID bits that chmod then restores.
+bool TakeOverAccess(const char* newFile, const char* oldFile, FileError* error) {
+  struct stat old;
+  if (stat(oldFile, &old) != 0) return errno == ENOENT || Fail(error);
+  struct stat now;
+  if (stat(newFile, &now) != 0) return Fail(error);
+  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+      chown(newFile, old.st_uid, old.st_gid) != 0)
+    return Fail(error);
+  return chmod(newFile, old.st_mode & 07777) == 0 || Fail(error);
 }
 
 }  // namespace zn::platform

@@ -346,6 +346,17 @@ bool MoveFileOver(const char* from, const char* to, bool replaceExisting, FileEr
   const std::wstring source = ReplacementPathToWide(from);
   const std::wstring target = ReplacementPathToWide(to);
   if (source.empty() || target.empty()) return FailWith(ERROR_NO_UNICODE_TRANSLATION, error);
+  if (replaceExisting) {
+    // ReplaceFileW keeps the old file's security, attributes and identity,
+    // which a move over it would drop.
+    if (ReplaceFileW(target.c_str(), source.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                     nullptr, nullptr) != FALSE)
+      return true;
+    const DWORD code = GetLastError();
+    // Gone meanwhile: then there is nothing to keep, and the move below
+    // puts the new file in its place.
+    if (code != ERROR_FILE_NOT_FOUND) return FailWith(code, error);
+  }
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
   return MoveFileExW(source.c_str(), target.c_str(), flags) != FALSE || Fail(error);
 }
@@ -360,6 +371,39 @@ bool CreateFolder(const char* path, FileError* error) {
   const std::wstring wide = ReplacementPathToWide(path);
   if (wide.empty()) return FailWith(ERROR_NO_UNICODE_TRANSLATION, error);
   return CreateDirectoryW(wide.c_str(), nullptr) != FALSE || Fail(error);
+}
+
+bool RemoveEmptyFolder(const char* path, FileError* error) {
+  const std::wstring wide = ReplacementPathToWide(path);
+  if (wide.empty()) return FailWith(ERROR_NO_UNICODE_TRANSLATION, error);
+  return RemoveDirectoryW(wide.c_str()) != FALSE || Fail(error);
+}
+
+// ReplaceFileW works on the name it is given, so there is nothing to follow.
+bool FollowLinks(const char* path, char* buffer, size_t size, FileError* error) {
+  const size_t length = strlen(path);
+  if (length + 1 > size) return FailWith(ERROR_FILENAME_EXCED_RANGE, error);
+  memcpy(buffer, path, length + 1);
+  return true;
+}
+
+// ReplaceFileW keeps the security; the attributes are given here too, since
+// not every implementation of it carries them over (Wine's does not).
+bool TakeOverAccess(const char* newFile, const char* oldFile, FileError* error) {
+  const std::wstring target = ReplacementPathToWide(newFile);
+  const std::wstring old = ReplacementPathToWide(oldFile);
+  if (target.empty() || old.empty()) return FailWith(ERROR_NO_UNICODE_TRANSLATION, error);
+  const DWORD attributes = GetFileAttributesW(old.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || FailWith(code, error);
+  }
+  // A read-only file is refused by the move, as it was before.
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD kept = attributes & kKept;
+  return SetFileAttributesW(target.c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL) != FALSE ||
+         Fail(error);
 }
 
 }  // namespace zn::platform
