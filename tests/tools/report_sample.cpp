@@ -71,7 +71,18 @@ ReportParts TwoAdapterReport() {
   parts.generated = "2026-12-23 10:15:00 UTC";
   parts.status = HealthyStatus();
   parts.status["library"] = "C:\\Program Files\\Tessarin\\znutils.dll";
+  const std::string maker = "C:\\Users\\ana\\AppData\\Roaming\\Tessarin2";
+  parts.status["makerFolder"]["path"] = maker;
+  parts.status["settingsFile"]["path"] = maker + "\\debug.txt";
   parts.status["settingsFile"]["warningCount"] = 1;
+  parts.status["settingsFile"]["size"] = 28;
+  parts.status["config"] = {{"traceLevel", 4},  {"traceLevelName", "TRACE_ALL"},
+                            {"console", false}, {"fps", false},
+                            {"gpuVersion", 0},  {"disableFenceSync", false}};
+  parts.status["log"]["folder"] = {{"path", maker + "\\gpu_bug"}, {"exists", true}};
+  parts.status["log"]["file"]["path"] = maker + "\\gpu_bug\\gpu-2.txt";
+  parts.status["log"]["file"]["size"] = 1400000;
+  parts.status["log"]["emptiedAtNextStart"] = true;
   parts.check = {
       {"file", parts.status["settingsFile"]["path"]},
       {"state", "read"},

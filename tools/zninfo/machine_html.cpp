@@ -58,10 +58,9 @@ std::string AdapterIds(const Json& a) {
 std::string AdapterMemory(const Json& a) {
   if (!a.contains("memory")) return Why("not known");
   const Json& m = a["memory"];
-  return "<strong>" + MemoryText(m.value("dedicatedVideo", uint64_t{0})) +
-         "</strong> dedicated video<br>" + MemoryText(m.value("sharedSystem", uint64_t{0})) +
-         " shared system<br><span class=\"null\">" +
-         MemoryText(m.value("dedicatedSystem", uint64_t{0})) + " dedicated system</span>";
+  return "<strong>" + MemoryText(m.value("dedicatedVideo", uint64_t{0})) + "</strong> video<br>" +
+         MemoryText(m.value("sharedSystem", uint64_t{0})) + " shared<br><span class=\"null\">" +
+         MemoryText(m.value("dedicatedSystem", uint64_t{0})) + " system</span>";
 }
 
 std::string AdapterDriver(const Json& a) {
@@ -213,9 +212,18 @@ std::string GpuContextHtml(const Json& gpu) {
 }
 
 std::string CopyableTextHtml(const std::string& text) {
+  // Line by line: the page shows a line end inside a text as \x0A, but the
+  // text's own line ends must stay.
+  std::string lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines += HtmlText(text.substr(start, end - start)) + "\n";
+    start = end + 1;
+  }
   return "<section id=\"text\"><h2>The report as text</h2><details><summary>The whole text "
          "report, to copy into a ticket</summary><pre class=\"copy\">" +
-         HtmlText(text) + "</pre></details></section>\n";
+         lines + "</pre></details></section>\n";
 }
 
 const char* MachineStyle() {
