@@ -129,7 +129,8 @@ TEST(Problems, EachProblemIsRaisedWithItsSeverityAndFix) {
     Json report = CleanReport();
     c.spoil(&report);
     const Json problems = ProblemsJson(report);
-    ASSERT_EQ(problems.size(), 1u) << c.name << ": " << problems.dump();
+    EXPECT_EQ(problems.size(), 1u) << c.name << ": " << problems.dump();
+    if (problems.size() != 1) continue;
     EXPECT_EQ(problems[0]["code"], c.code) << c.name;
     EXPECT_EQ(problems[0]["severity"], c.severity) << c.name;
     EXPECT_TRUE(Contains(problems[0]["text"], c.inText)) << c.name << ": " << problems[0]["text"];
