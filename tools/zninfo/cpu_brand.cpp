@@ -43,7 +43,7 @@ bool CpuBrand(std::string* brand, std::string* why) {
   char text[49] = {};
   for (unsigned leaf = 0; leaf < 3; ++leaf) {
     Cpuid(0x80000002u + leaf, registers);
-    memcpy(text + leaf * 16, registers, 16);
+    memcpy(text + size_t{leaf} * 16, registers, 16);
   }
   // Intel pads the string at its start.
   std::string value = text;

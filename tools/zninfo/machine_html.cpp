@@ -19,9 +19,8 @@ std::string Why(const std::string& text) { return "<span class=\"null\">" + text
 
 // One table of rows of cells; a row marked `warn` stands out.
 struct Table {
-  std::string html;
+  std::string html = "<table class=\"facts\"><thead><tr>";
   explicit Table(std::initializer_list<const char*> heads) {
-    html = "<table class=\"facts\"><thead><tr>";
     for (const char* head : heads) html += std::string("<th>") + head + "</th>";
     html += "</tr></thead><tbody>";
   }

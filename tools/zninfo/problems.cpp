@@ -72,10 +72,12 @@ void SettingsProblems(const Json& status, const Json& check, Problems* p) {
            "correct " + path + "; \"zninfo check\" explains it");
   for (const Json& line : Member(check, "lines")) {
     const std::string number = std::to_string(line.value("line", 0));
+    std::string fix = "correct line " + number;
+    fix += " of " + path;
     for (const Json& warning : Member(line, "warnings"))
       p->Add("warning", "settings-warning",
              "Settings file, line " + number + ": " + StringMember(warning, "message"),
-             "correct line " + number + " of " + path + "; \"zninfo check\" explains it");
+             fix + "; \"zninfo check\" explains it");
   }
 }
 
