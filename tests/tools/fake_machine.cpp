@@ -46,7 +46,7 @@ FakeMachineQuery TwoAdapterMachine() {
   AdapterFacts intel = Adapter("Intel(R) UHD Graphics", 0x8086, 0x9A60, 0x0A6717AA, 0x01,
                                128 * kMiB, 8 * kGiB - 300 * kMiB);
   intel.driverVersion = "31.0.101.4502";
-  intel.driverSource = "the user-mode driver's version (DXGI)";
+  intel.driverSource = "DXGI's user-mode driver version";
   AdapterFacts basic =
       Adapter("Microsoft Basic Render Driver", 0x1414, 0x008C, 0, 0, 0, 8 * kGiB - 300 * kMiB);
   basic.software = true;

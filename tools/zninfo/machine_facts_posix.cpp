@@ -291,7 +291,7 @@ class PosixMachineQuery : public MachineQuery {
     const std::string stem = "libznutils.so.";
     if (!error && real.compare(0, stem.size(), stem) == 0 && real.size() > stem.size()) {
       f.fileVersion = f.productVersion = real.substr(stem.size());
-      f.versionSource = "the file's name (" + real + ")";
+      f.versionSource = "the file's name, " + real;
     } else {
       f.versionWhy = "the file's name (" + (error ? path : real) + ") holds no version";
     }

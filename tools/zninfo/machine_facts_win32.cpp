@@ -213,7 +213,7 @@ AdapterFacts DxgiAdapter(IDXGIAdapter1* adapter) {
     const uint32_t high = static_cast<uint32_t>(umd.HighPart), low = umd.LowPart;
     a.driverVersion = std::to_string(high >> 16) + "." + std::to_string(high & 0xFFFF) + "." +
                       std::to_string(low >> 16) + "." + std::to_string(low & 0xFFFF);
-    a.driverSource = "the user-mode driver's version (DXGI)";
+    a.driverSource = "DXGI's user-mode driver version";
   } else {
     a.driverWhy =
         "no display class registry key names the adapter, and DXGI gives no "

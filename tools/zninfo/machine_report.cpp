@@ -194,9 +194,9 @@ void MoveMachineFacts(Json* status, ReportParts* parts) {
 }
 
 std::string AdaptersText(const Json& j) {
-  std::string t;
+  std::string t = Row("asked of", Text(j, "source"));
   const Json adapters = j.value("adapters", Json::array());
-  if (!j.value("listed", false)) return Row("adapters", "not known: " + Text(j, "why"));
+  if (!j.value("listed", false)) return t + Row("adapters", "not known: " + Text(j, "why"));
   size_t number = 0;
   for (const Json& a : adapters) {
     t += Row(("adapter " + std::to_string(number++)).c_str(),
@@ -239,8 +239,8 @@ std::string AdaptersText(const Json& j) {
 }
 
 std::string DisplaysText(const Json& j) {
-  if (!j.value("listed", false)) return Row("displays", "not known: " + Text(j, "why"));
-  std::string t;
+  std::string t = Row("asked of", Text(j, "source"));
+  if (!j.value("listed", false)) return t + Row("displays", "not known: " + Text(j, "why"));
   const Json displays = j.value("displays", Json::array());
   for (const Json& d : displays) {
     std::string mode = "mode not known";
@@ -317,12 +317,8 @@ std::string MachineStatusText(const Json& status) {
   std::string t;
   if (status.contains("libraryFile"))
     t += "\nLibrary file\n" + LibraryFileText(status["libraryFile"]);
-  if (status.contains("adapters"))
-    t += "\nAdapters (" + Text(status["adapters"], "source") + ")\n" +
-         AdaptersText(status["adapters"]);
-  if (status.contains("displays"))
-    t += "\nDisplays (" + Text(status["displays"], "source") + ")\n" +
-         DisplaysText(status["displays"]);
+  if (status.contains("adapters")) t += "\nAdapters\n" + AdaptersText(status["adapters"]);
+  if (status.contains("displays")) t += "\nDisplays\n" + DisplaysText(status["displays"]);
   if (status.contains("machine")) {
     t += "\nMachine\n" + Row("system", Text(status["machine"], "summary"));
     t += DetailsText(status["machine"]);
