@@ -61,7 +61,7 @@ ReportParts SampleReport() {
   parts.notices = {"force gpu verison=2!"};
   // A machine on which no fact can be had.
   const FakeMachineQuery failing = FailingMachine();
-  AddMachineFacts(failing, "C:\\zn\\znutils.dll", &parts.status);
+  AddMachineFacts(failing, "C:\\zn\\znutils.dll", "", &parts.status);
   MoveMachineFacts(&parts.status, &parts);
   return parts;
 }
@@ -118,7 +118,7 @@ ReportParts TwoAdapterReport() {
   windows.major = 10, windows.build = 22631, windows.commonName = "Windows 11";
   parts.system = SystemJson(windows);
   const FakeMachineQuery machine = TwoAdapterMachine();
-  AddMachineFacts(machine, parts.status["library"], &parts.status);
+  AddMachineFacts(machine, parts.status["library"], "", &parts.status);
   MoveMachineFacts(&parts.status, &parts);
   LogFileInfo log;
   log.name = "gpu-2.txt";

@@ -115,7 +115,8 @@ class MachineQuery {
 // This system's (machine_facts_win32.cpp, machine_facts_posix.cpp).
 const MachineQuery& SystemMachineQuery();
 
-// The ABI flavour of the library that zninfo loaded.
+// The ABI flavour of the library that zninfo loaded: this system's only one
+// ("GNU (mingw-w64)", "Linux"), until the loader can tell flavours apart.
 std::string LoadedLibraryFlavour();
 
 // The processor's brand string from cpuid; false, with the reason, where it

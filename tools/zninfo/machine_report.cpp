@@ -168,8 +168,11 @@ Json LibraryFileJson(const LibraryFileFacts& f) {
   return j;
 }
 
-void AddMachineFacts(const MachineQuery& query, const std::string& libraryPath, Json* status) {
-  (*status)["libraryFile"] = LibraryFileJson(query.LibraryFile(libraryPath));
+void AddMachineFacts(const MachineQuery& query, const std::string& libraryPath,
+                     const std::string& flavour, Json* status) {
+  LibraryFileFacts file = query.LibraryFile(libraryPath);
+  if (!flavour.empty()) file.flavour = flavour;
+  (*status)["libraryFile"] = LibraryFileJson(file);
   (*status)["adapters"] = AdaptersJson(query.Adapters());
   (*status)["displays"] = DisplaysJson(query.Displays());
   Json machine = {{"summary", SystemSummary(GatherSystemFacts())}};

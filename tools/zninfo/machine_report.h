@@ -25,8 +25,10 @@ Json DisplaysJson(const DisplayList& list);
 Json DetailsJson(const ProcessorMemoryLocale& details);
 Json LibraryFileJson(const LibraryFileFacts& file);
 
-// Asks `query` and adds the four members to a status report.
-void AddMachineFacts(const MachineQuery& query, const std::string& libraryPath, Json* status);
+// Asks `query` and adds the four members to a status report; `flavour` is
+// the loaded library's ABI flavour, as the loader found it.
+void AddMachineFacts(const MachineQuery& query, const std::string& libraryPath,
+                     const std::string& flavour, Json* status);
 // Takes them out of the status again into the report's own sections.
 void MoveMachineFacts(Json* status, ReportParts* parts);
 

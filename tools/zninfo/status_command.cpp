@@ -177,7 +177,7 @@ Report BuildStatusReport(Library& library) {
                  {"gpuVersion", c.gpuVersion}, {"disableFenceSync", c.disableFenceSync != 0}};
   j["log"] = LogJson(paths, c);
   j["system"] = SystemJson(exports);
-  AddMachineFacts(SystemMachineQuery(), library.path(), &j);
+  AddMachineFacts(SystemMachineQuery(), library.path(), LoadedLibraryFlavour(), &j);
   return report;
 }
 
