@@ -39,6 +39,12 @@ case "$mode" in
       >"$home/.config/Tessarin2/gpu_bug/gpu-facts.txt"
     env -u DISPLAY -u XDG_CONFIG_HOME HOME="$home" USER="$user" zn_index=facts \
       "$program" report --redact --html "$page" >"$work/zninfo.out" 2>&1 || true
+    # The context's profile and every extension, in the GPU section's JSON.
+    env -u DISPLAY -u XDG_CONFIG_HOME HOME="$home" USER="$user" "$program" --json gpu \
+      >"$work/gpu.json" 2>&1 || true
+    grep -q '"profile": "' "$work/gpu.json" && grep -q '"count": [1-9]' "$work/gpu.json" &&
+      grep -q '"GL_' "$work/gpu.json" ||
+      { echo "FAIL: no profile or extensions in the GPU section"; cat "$work/gpu.json"; exit 1; }
     ;;
   wine)
     wine_run=$4 prefix=${5:?no Wine prefix given}
