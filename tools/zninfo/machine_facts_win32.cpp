@@ -371,7 +371,11 @@ DisplayList DesktopDisplays() {
     DISPLAY_DEVICEW device{};
     device.cb = sizeof(device);
     if (!EnumDisplayDevicesW(nullptr, i, &device, 0)) break;
-    if ((device.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) == 0) continue;
+    // A mirroring driver (remote-desktop and screen-capture tools) shows no
+    // picture of its own.
+    if ((device.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) == 0 ||
+        (device.StateFlags & DISPLAY_DEVICE_MIRRORING_DRIVER) != 0)
+      continue;
     list.displays.push_back(Display(device, monitors, dpi));
   }
   list.listed = true;
