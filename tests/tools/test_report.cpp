@@ -62,12 +62,13 @@ TEST(Headline, SaysWhereTheLogGoesAndMarksWhatNeedsAttention) {
   EXPECT_EQ(LineText(s, 3), "No log file yet");
 }
 
-TEST(ReportJson, HoldsTheEightSectionsInOrderAndAlwaysDumps) {
+TEST(ReportJson, HoldsItsSectionsInOrderAndAlwaysDumps) {
   const Json json = BuildReportJson(SampleReport());
   std::vector<std::string> keys;
   for (const auto& item : json.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"headline", "status", "check", "gpu", "system",
-                                            "logFiles", "logTail", "notices"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"headline", "problems", "status", "check", "gpu",
+                                            "adapters", "displays", "system", "library", "logFiles",
+                                            "logTail", "notices"}));
   const Json parsed = Json::parse(DumpJson(json));  // bytes that are not UTF-8, escaped
   EXPECT_EQ(RecoverBytes(parsed["logTail"]["lines"][2]), "bytes  \xFF\xFE ok \xC3\xA9");
   EXPECT_EQ(json["headline"]["logFileHeld"], true);

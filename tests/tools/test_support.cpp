@@ -403,7 +403,7 @@ TEST(SupportLog, ListsEveryLogFileAndTheOneAProcessHolds) {
   EXPECT_NE(refused.output.find("refuses the instance index"), std::string::npos) << refused.output;
 }
 
-TEST(SupportReport, HoldsItsEightSectionsAsJsonAndAsText) {
+TEST(SupportReport, HoldsItsSectionsAsJsonAndAsText) {
   TestHome home;
   home.WriteSettings("gpu.trace_al\r\ngpu.info\r\ngpu.version = 2\r\n");
   std::filesystem::create_directories(home.logFolder());
@@ -417,8 +417,9 @@ TEST(SupportReport, HoldsItsEightSectionsAsJsonAndAsText) {
   ASSERT_TRUE(report.is_object()) << "the library's notice leaked into the JSON: " << json.output;
   std::vector<std::string> keys;
   for (const auto& item : report.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"headline", "status", "check", "gpu", "system",
-                                            "logFiles", "logTail", "notices"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"headline", "problems", "status", "check", "gpu",
+                                            "adapters", "displays", "system", "library", "logFiles",
+                                            "logTail", "notices"}));
   EXPECT_EQ(report["headline"]["logging"], true);
   EXPECT_EQ(report["headline"]["settingsFile"]["warningCount"], 1);
   EXPECT_EQ(report["check"]["lines"].size(), 3u);
@@ -436,9 +437,11 @@ TEST(SupportReport, HoldsItsEightSectionsAsJsonAndAsText) {
   size_t at = 0;
   for (const char* part :
        {"znutils support report", "  ! Settings file read, 1 warning",
-        "== Status ==", "== Settings check ==", "did you mean \"gpu.trace_all\"?", "== GPU ==",
-        "== System ==", "== Log files ==", "== End of the log ==", "  unknown  earlier line",
-        "== Library notices ==", "  force gpu verison=2!"}) {
+        "== Problems found ==", "  WARNING  Settings file, line 1: unknown key",
+        "== Status ==", "== Settings check ==", "did you mean \"gpu.trace_all\"?",
+        "== GPU ==", "== Adapters ==", "== Displays ==", "== System ==", "  processor",
+        "== Library file ==", "  version", "== Log files ==", "== End of the log ==",
+        "  unknown  earlier line", "== Library notices ==", "  force gpu verison=2!"}) {
     const size_t found = text.output.find(part, at);
     ASSERT_NE(found, std::string::npos) << "no \"" << part << "\" in order in:\n" << text.output;
     at = found;

@@ -6,6 +6,7 @@
 
 #include "zninfo/command.h"
 #include "zninfo/gl_context.h"
+#include "zninfo/gl_details.h"
 #include "zninfo/library.h"
 #include "znutils.h"
 
@@ -60,6 +61,7 @@ Report BuildGpuReport(Library& library, const std::vector<std::string>& texts) {
   j["cardType"] = CardTypeName(cardType);
   j["cardTypeValue"] = static_cast<int32_t>(cardType);
   j["openGLVersion"] = {{"major", major}, {"minor", minor}};
+  AddContextDetails(driver, source != "arguments", &j);
   return report;
 }
 
@@ -74,7 +76,7 @@ std::string GpuText(const Json& r) {
   t += Row("adapter class", r["cardType"].get<std::string>());
   t += Row("OpenGL version", std::to_string(r["openGLVersion"]["major"].get<int>()) + "." +
                                  std::to_string(r["openGLVersion"]["minor"].get<int>()));
-  return t;
+  return t + ContextDetailsText(r);
 }
 
 void AddGpuCommand(CommandList* commands) {

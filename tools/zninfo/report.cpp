@@ -7,6 +7,8 @@
 
 #include "log/log_file.h"
 #include "zninfo/known_keys.h"
+#include "zninfo/machine_report.h"
+#include "zninfo/problems.h"
 
 namespace zn::zninfo {
 namespace {
@@ -49,10 +51,18 @@ std::string SizeText(uint64_t bytes) {
 
 const std::vector<SectionName>& ReportSections() {
   static const std::vector<SectionName> kSections = {
-      {"headline", "Headline"},      {"status", "Status"},
-      {"check", "Settings check"},   {"gpu", "GPU"},
-      {"system", "System"},          {"logFiles", "Log files"},
-      {"logTail", "End of the log"}, {"notices", "Library notices"},
+      {"headline", "Headline"},
+      {"problems", "Problems found"},
+      {"status", "Status"},
+      {"check", "Settings check"},
+      {"gpu", "GPU"},
+      {"adapters", "Adapters"},
+      {"displays", "Displays"},
+      {"system", "System"},
+      {"library", "Library file"},
+      {"logFiles", "Log files"},
+      {"logTail", "End of the log"},
+      {"notices", "Library notices"},
   };
   return kSections;
 }
@@ -134,13 +144,18 @@ Json HeadlineJson(const Json& status, const std::string& generated, const Json& 
 Json BuildReportJson(const ReportParts& parts) {
   Json report = Json::object();
   report["headline"] = HeadlineJson(parts.status, parts.generated, parts.logFiles);
+  report["problems"] = Json::array();  // worked out from the rest, below
   report["status"] = parts.status;
   report["check"] = parts.check;
   report["gpu"] = parts.gpu;
+  report["adapters"] = parts.adapters;
+  report["displays"] = parts.displays;
   report["system"] = parts.system;
+  report["library"] = parts.library;
   report["logFiles"] = parts.logFiles;
   report["logTail"] = parts.logTail;
   report["notices"] = parts.notices;
+  report["problems"] = ProblemsJson(report);
   return report;
 }
 
@@ -165,6 +180,7 @@ Json SystemJson(const SystemFacts& s) {
 std::string SystemText(const Json& s) {
   std::string t = Row("system", Visible(StringMember(s, "summary")));
   if (s.contains("kernel")) t += Row("kernel", Visible(StringMember(s, "kernel")));
+  if (s.contains("cpu")) t += DetailsText(s);
   return t;
 }
 

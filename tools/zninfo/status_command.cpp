@@ -13,6 +13,7 @@
 #include "zninfo/known_keys.h"
 #include "zninfo/library.h"
 #include "zninfo/library_paths.h"
+#include "zninfo/machine_report.h"
 #include "zninfo/settings_state.h"
 
 namespace zn::zninfo {
@@ -176,6 +177,7 @@ Report BuildStatusReport(Library& library) {
                  {"gpuVersion", c.gpuVersion}, {"disableFenceSync", c.disableFenceSync != 0}};
   j["log"] = LogJson(paths, c);
   j["system"] = SystemJson(exports);
+  AddMachineFacts(SystemMachineQuery(), library.path(), LoadedLibraryFlavour(), &j);
   return report;
 }
 
@@ -224,7 +226,7 @@ std::string StatusText(const Json& r) {
                          : std::to_string(s["counterFrequency"].get<int64_t>()) +
                                " ticks per second (the library makes " +
                                std::to_string(s["oneSecondInMs"].get<uint32_t>()) + " ms of them)");
-  return t;
+  return t + MachineStatusText(r);
 }
 
 void AddStatusCommand(CommandList* commands) {

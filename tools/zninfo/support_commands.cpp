@@ -17,6 +17,9 @@
 #include "zninfo/host.h"
 #include "zninfo/library.h"
 #include "zninfo/log_files.h"
+#include "zninfo/machine_report.h"
+#include "zninfo/problems.h"
+#include "zninfo/redact.h"
 #include "zninfo/report.h"
 #include "zninfo/settings_edit.h"
 #include "zninfo/settings_state.h"
@@ -210,12 +213,14 @@ std::string ReportText(const Json& r) {
   for (const Json& line : headline["lines"])
     t += (line.value("warning", false) ? "  ! " : "    ") + StringMember(line, "text") + "\n";
   const std::pair<const char*, std::string (*)(const Json&)> sections[] = {
-      {"status", StatusText}, {"check", CheckText},       {"gpu", GpuText},
-      {"system", SystemText}, {"logFiles", LogFilesText}, {"logTail", LogTailText}};
+      {"problems", ProblemsText}, {"status", StatusText},       {"check", CheckText},
+      {"gpu", GpuText},           {"adapters", AdaptersText},   {"displays", DisplaysText},
+      {"system", SystemText},     {"library", LibraryFileText}, {"logFiles", LogFilesText},
+      {"logTail", LogTailText}};
   for (const auto& [key, render] : sections) {
     for (const SectionName& name : ReportSections())
       if (std::string(name.key) == key) t += "\n== " + std::string(name.title) + " ==\n\n";
-    t += SectionText(r[key], render);
+    if (r.contains(key)) t += SectionText(r[key], render);
   }
   t += "\n== " + std::string(ReportSections().back().title) + " ==\n\n";
   if (r["notices"].empty()) t += "  none\n";
@@ -323,18 +328,25 @@ void AddLogCommand(CommandList* commands) {
 
 void AddReportCommand(CommandList* commands) {
   auto html = std::make_shared<std::string>();
+  auto redact = std::make_shared<bool>(false);
   commands->push_back(
       {"report",
-       "one report to attach to a support case: headline, status, settings check, GPU, system, "
-       "log files, the end of the log",
-       [html](CLI::App& command) {
+       "one report to attach to a support case: headline, problems found, status, settings "
+       "check, GPU, adapters, displays, system, library file, log files, the end of the log",
+       [html, redact](CLI::App& command) {
          command.add_option("--html", *html,
                             "also write the report as one self-contained page to FILE");
+         command.add_flag("--redact", *redact,
+                          "replace the user's name, the machine's name and the profile folder "
+                          "by placeholders, for a public ticket");
        },
-       [html](Library* library) { return BuildSupportReport(*library, LibraryPaths(), *html); },
-       [html](const Json& report) {
-         return ReportText(report) +
-                (html->empty() ? std::string() : "\nThe page: " + *html + "\n");
+       [html, redact](Library* library) {
+         return BuildSupportReport(*library, LibraryPaths(), *html, *redact);
+       },
+       [](const Json& report) {
+         return ReportText(report) + (report.contains("page")
+                                          ? "\nThe page: " + StringMember(report, "page") + "\n"
+                                          : std::string());
        },
        true, nullptr, true});
 }
@@ -429,8 +441,8 @@ std::string LogShowText(const Json& r) {
   return t;
 }
 
-Report BuildSupportReport(Library& library, const SupportPaths& paths,
-                          const std::string& htmlFile) {
+Report BuildSupportReport(Library& library, const SupportPaths& paths, const std::string& htmlFile,
+                          bool redact) {
   ReportParts parts;
   parts.generated = Now();
   // Who holds the log files is asked before this process logs anything
@@ -447,13 +459,17 @@ Report BuildSupportReport(Library& library, const SupportPaths& paths,
   bool failed = false;
   parts.logFiles = LogFilesOf(paths, &failed, &before);
   parts.system = SystemJson(GatherSystemFacts());
+  MoveMachineFacts(&parts.status, &parts);
   parts.logTail = TailOf(parts.status["log"]["file"].value("path", ""), kReportTailLines);
   for (std::string& notice : library.TakeNotices()) parts.notices.push_back(std::move(notice));
 
   Report report;
   report.json = BuildReportJson(parts);
+  if (!htmlFile.empty()) report.json["page"] = htmlFile;
+  if (redact) RedactReport(SystemMachineQuery().Who(), &report.json);
   if (!htmlFile.empty()) {
-    const StoreResult stored = StoreFile(htmlFile, ReportHtml(report.json), true);
+    const StoreResult stored =
+        StoreFile(htmlFile, ReportHtml(report.json, ReportText(report.json)), true);
     if (!stored.ok) {
       report.json["error"] = "cannot write the page " + htmlFile + ": " + stored.why;
       report.exitStatus = kExitFailed;

@@ -39,7 +39,9 @@ Report BuildLogShowReport(const SupportPaths& paths, const std::string* index, s
 std::string LogShowText(const Json& report);
 
 // The report of reports; its page goes to `htmlFile` unless that is empty.
-Report BuildSupportReport(Library& library, const SupportPaths& paths, const std::string& htmlFile);
+// `redact`: without the names that tell who sent it (redact.h).
+Report BuildSupportReport(Library& library, const SupportPaths& paths, const std::string& htmlFile,
+                          bool redact = false);
 
 }  // namespace zn::zninfo
 
