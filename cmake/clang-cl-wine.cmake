@@ -113,12 +113,7 @@ set(CMAKE_RC_FLAGS_INIT "-I${ZN_WINE_INCLUDE_DIR}/windows -I${ZN_WINE_INCLUDE_DI
 set(CMAKE_MSVC_RUNTIME_LIBRARY MultiThreadedDLL)
 
 # No manifest: no tool here embeds one, and the programs need none.
-# The runtime: vcruntime140.dll (first: Wine's ucrtbase.dll also exports its
-# C++ support, which modules built with Visual C++ bind from vcruntime140)
-# and the UCRT; msvcp140.dll comes through the
-# STL's own request for msvcprt.lib). A DLL appears among a module's imports
-# only when the module uses something of it.
-set(_zn_link_flags "/libpath:${_zn_libs} /MANIFEST:NO vcruntime140.lib ucrtbase.lib")
+set(_zn_link_flags "/libpath:${_zn_libs} /MANIFEST:NO")
 foreach(kind EXE SHARED MODULE)
   set(CMAKE_${kind}_LINKER_FLAGS_INIT "${_zn_link_flags}")
 endforeach()

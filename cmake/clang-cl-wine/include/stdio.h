@@ -1,6 +1,7 @@
 // stdio.h - Wine's, with the C99 scanf forms over a va_list that the UCRT
 // has (through its __stdio_common_ functions) and Wine's header does not
-// declare; the STL's <cstdio> names them.
+// declare; the STL's <cstdio> names them. Also the UCRT's access to a
+// stream's buffer, which the STL's file streams use.
 
 #include_next <stdio.h>
 #include "zn_mbstate.h"
@@ -10,6 +11,8 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+__declspec(dllimport) int __cdecl _get_stream_buffer_pointers(FILE* stream, char*** base,
+                                                              char*** next, int** count);
 static inline int __cdecl vfscanf(FILE* file, const char* format, va_list args) {
   return __stdio_common_vfscanf(_CRT_INTERNAL_LOCAL_SCANF_OPTIONS, file, format, NULL, args);
 }

@@ -10,6 +10,9 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+__declspec(dllimport) unsigned int __cdecl _set_abort_behavior(unsigned int flags,
+                                                               unsigned int mask);
+__declspec(dllimport) int __cdecl _dupenv_s(char** value, size_t* size, const char* name);
 __declspec(dllimport) int __cdecl at_quick_exit(void(__cdecl* function)(void));
 __declspec(dllimport) __declspec(noreturn) void __cdecl quick_exit(int status);
 // Declared for the STL's using-declarations; Wine's ucrtbase.dll does not

@@ -21,6 +21,9 @@ __declspec(dllimport) int __cdecl _timespec64_get(struct timespec* when, int bas
 static inline int __cdecl timespec_get(struct timespec* when, int base) {
   return _timespec64_get(when, base);
 }
+static inline errno_t __cdecl localtime_s(struct tm* result, const time_t* when) {
+  return _localtime64_s(result, when);
+}
 #ifdef __cplusplus
 }
 #endif

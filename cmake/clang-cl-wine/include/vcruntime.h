@@ -59,6 +59,12 @@
 // The C++ runtime's satellite DLLs (msvcp140_1.dll, msvcp140_2.dll).
 #define _CRT_SATELLITE_1 __declspec(dllimport)
 #define _CRT_SATELLITE_2 __declspec(dllimport)
+#define _CRT_SATELLITE_CODECVT_IDS __declspec(dllimport)
+#define _CRT_SATELLITE_CODECVT_IDS_NOIMPORT
+#define _PGLOBAL
+#ifndef _MRTIMP2
+#define _MRTIMP2 __declspec(dllimport)
+#endif
 
 #ifndef _VCRTIMP
 #define _VCRTIMP __declspec(dllimport)
