@@ -23,6 +23,7 @@
 #include <unistd.h>
 #endif
 
+#include "export_names.h"
 #include "znutils.h"
 
 namespace {
@@ -41,7 +42,6 @@ bool CanOpenForWriting(const char* path) {
   CloseHandle(file);
   return true;
 }
-const char kLogWrite[] = "_Z8LogWritebPKcS0_z";
 #else
 using Module = void*;
 Module Load(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
@@ -54,7 +54,6 @@ bool CanOpenForWriting(const char* path) {
   close(fd);
   return locked;
 }
-const char kLogWrite[] = "_Z8LogWritebPKcS0_z";
 #endif
 
 using LogWriteFn = void (*)(bool, const char*, const char*, ...);
@@ -73,10 +72,10 @@ int main(int argc, char** argv) {
     fprintf(stderr, "cannot load %s\n", argv[1]);
     return 2;
   }
-  auto* global = static_cast<ZnGlobal*>(Find(module, "g_znGlobal"));
-  auto logWrite = reinterpret_cast<LogWriteFn>(Find(module, kLogWrite));
-  auto getBuffer = reinterpret_cast<GetBufferFn>(Find(module, "_Z11znGetBufferiPi"));
-  auto releaseBuffer = reinterpret_cast<ReleaseBufferFn>(Find(module, "_Z15znReleaseBufferPh"));
+  auto* global = static_cast<ZnGlobal*>(Find(module, zn::test::kGlobalExport));
+  auto logWrite = reinterpret_cast<LogWriteFn>(Find(module, zn::test::kLogWriteExport));
+  auto getBuffer = reinterpret_cast<GetBufferFn>(Find(module, zn::test::kGetBufferExport));
+  auto releaseBuffer = reinterpret_cast<ReleaseBufferFn>(Find(module, zn::test::kReleaseBufferExport));
   if (global == nullptr || logWrite == nullptr || getBuffer == nullptr ||
       releaseBuffer == nullptr) {
     fprintf(stderr, "exports missing\n");
