@@ -20,8 +20,8 @@ int main() {
   const bool facts = znGetGraphicsCardType() == GRAPH_CARD_UNKNOWN &&
                      znGetWinVersion() != nullptr && znPerfCounterToMs(0) == 0;
   znSetGetAppNameImpl(GuestName);
-  const bool guest = znGetGuestAppName() != nullptr && !znIsChiJiGuestApp() &&
-                     !znIsInCapture2DAppContext(nullptr);
+  const bool guest =
+      znGetGuestAppName() != nullptr && !znIsChiJiGuestApp() && !znIsInCapture2DAppContext(nullptr);
   znSetActiveAppInfo("client");
   const bool active = znGetActiveAppInfo(&counter) != nullptr;
   znReleaseBuffer(znGetBuffer(1, &size));

@@ -40,8 +40,7 @@ TEST(LogFormat, ConversionsComeOutAsTheLibrarysFormatterWritesThem) {
   const std::string i64;
   const std::string infinities = "inf  inf nan\r\n";
 #endif
-  const std::string expected = pointer +
-                               "e  1.234500e+03\r\n" + hexOne +
+  const std::string expected = pointer + "e  1.234500e+03\r\n" + hexOne +
                                "a  0x1.999999999999ap-4\r\n"
                                "g  1e-10\r\n"
                                "zu  18446744073709551615\r\n"

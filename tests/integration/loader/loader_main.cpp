@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
   auto* global = static_cast<ZnGlobal*>(Find(module, zn::test::kGlobalExport));
   auto logWrite = reinterpret_cast<LogWriteFn>(Find(module, zn::test::kLogWriteExport));
   auto getBuffer = reinterpret_cast<GetBufferFn>(Find(module, zn::test::kGetBufferExport));
-  auto releaseBuffer = reinterpret_cast<ReleaseBufferFn>(Find(module, zn::test::kReleaseBufferExport));
+  auto releaseBuffer =
+      reinterpret_cast<ReleaseBufferFn>(Find(module, zn::test::kReleaseBufferExport));
   if (global == nullptr || logWrite == nullptr || getBuffer == nullptr ||
       releaseBuffer == nullptr) {
     fprintf(stderr, "exports missing\n");
