@@ -26,7 +26,7 @@ foreach(order IN ITEMS HeaderFirst WindowsFirst)
     set_tests_properties(${name}.compiles PROPERTIES LABELS header FIXTURES_SETUP ${name})
     add_test(NAME ${name}.links
       COMMAND ${CMAKE_LINKER} /nologo ${object} /out:${ZN_HEADER_WORK}/client_${order}_${mode}.exe
-              $<TARGET_LINKER_FILE:znutils> $<TARGET_FILE:zn_msvc_startup> ${ZN_CL_LINK_FLAGS}
+              $<TARGET_LINKER_FILE:znutils> ${ZN_STARTUP_LIBRARY} ${ZN_CL_LINK_FLAGS}
               comdlg32.lib winmm.lib shell32.lib /subsystem:console)
     set_tests_properties(${name}.links PROPERTIES LABELS header FIXTURES_REQUIRED ${name})
   endforeach()
