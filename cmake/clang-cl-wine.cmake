@@ -92,10 +92,12 @@ endif()
 # is char16_t, a type that decorates differently and that L"" is not).
 # /Zl: no default-library records of the compiler's, since Visual C++'s name
 # for the C runtime's import library (msvcrt.lib) would find Wine's
-# msvcrt.dll here; the runtime DLLs are named below instead. /GS-: no security cookie, which
-# Visual C++'s static runtime would provide. /Zc:threadSafeInit-: guarded
-# local statics take a TLS slot, and the DLL has none (a local static of the
-# library is constructed before threads use it).
+# msvcrt.dll here; startup.cmake names the runtime DLLs instead. /GS-: no
+# stack cookies, whose random value Visual C++'s start-up code would set
+# (the start-up code here has a fixed one, for code that asks for /GS, as
+# GoogleTest's build does). /Zc:threadSafeInit-: guarded local statics take
+# a TLS slot in this ABI, and the DLL must have no TLS directory (the library
+# has no local static that needs a guard).
 set(_zn_flags
   "/imsvc ${ZN_CLANG_CL_WINE_DIR}/include" "/imsvc ${ZN_MSVC_STL_DIR}"
   "/imsvc ${ZN_WINE_INCLUDE_DIR}/msvcrt" "/imsvc ${ZN_WINE_INCLUDE_DIR}/windows"
