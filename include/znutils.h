@@ -41,6 +41,14 @@
 
 #include <list>
 
+// The records' layout below is that of the release runtime: a debug build's
+// checked iterators make every std::list 8 bytes larger, so a module built
+// that way would find every field after the first list elsewhere.
+#if defined(_MSC_VER) && defined(_ITERATOR_DEBUG_LEVEL) && _ITERATOR_DEBUG_LEVEL != 0
+#error \
+    "znutils.h: _ITERATOR_DEBUG_LEVEL must be 0 (build with /MD, not /MDd): g_znGlobal's lists would not match the DLL's"
+#endif
+
 #if defined(ZNUTILS_BUILDING)
 #define ZN_API __declspec(dllexport)
 #else
@@ -80,6 +88,19 @@ typedef struct _RTL_CRITICAL_SECTION {
   uintptr_t SpinCount;
 } CRITICAL_SECTION;
 #define ZN_API __attribute__((visibility("default")))
+#endif
+
+// Format checking of LogWrite: GCC's attribute for the compilers that have
+// it (g++ and clang, in GNU and in MSVC mode), by the rules of the runtime
+// the DLL formats with; nothing for cl.exe, whose checks need no attribute.
+#if defined(__GNUC__) && defined(_WIN32)
+#define ZN_PRINTF_FORMAT(formatIndex, firstArgument) \
+  __attribute__((format(gnu_printf, formatIndex, firstArgument)))
+#elif defined(__GNUC__) || defined(__clang__)
+#define ZN_PRINTF_FORMAT(formatIndex, firstArgument) \
+  __attribute__((format(printf, formatIndex, firstArgument)))
+#else
+#define ZN_PRINTF_FORMAT(formatIndex, firstArgument)
 #endif
 
 // ---------------------------------------------------------------------------
@@ -173,16 +194,13 @@ ZN_API const ZnConfig* znGetConfig();
 // to it. Any thread; lines never mix. Uses no heap memory per call.
 //
 // The message is formatted by the C99 formatter of the library's own runtime,
-// whatever the client's: in the DLL, mingw-w64's (so "%zu", "%hhd" and "%lld"
-// work; "%p", "%e" and "%a" are not written as the Microsoft runtimes write
-// them), on Linux, glibc's. The format is checked against that formatter.
+// whatever the client's: in the MSVC-ABI DLL the UCRT's vsnprintf (the
+// modules' own printf), in the mingw-w64 DLL mingw-w64's (so "%zu", "%hhd"
+// and "%lld" work in both; "%p", "%e" and "%a" are written as each writes
+// them), on Linux glibc's. The format is checked against that formatter by
+// the compilers that check formats.
 ZN_API void LogWrite(bool bForce, const char* lpszTag, const char* lpszFormat, ...)
-#if defined(__GNUC__) && defined(_WIN32)
-    __attribute__((format(gnu_printf, 3, 4)))
-#elif defined(__GNUC__)
-    __attribute__((format(printf, 3, 4)))
-#endif
-    ;
+    ZN_PRINTF_FORMAT(3, 4);
 
 // Stores the OpenGL driver's texts (each may be null: that text is kept; each
 // is cut at 1023 characters) and parses the OpenGL version from the version
@@ -256,11 +274,30 @@ static_assert(offsetof(ZnConfig, gpuVersion) == 6168, "ZnConfig::gpuVersion move
 static_assert(offsetof(ZnConfig, disableFenceSync) == 6172, "ZnConfig::disableFenceSync moved");
 static_assert(sizeof(OSVERSIONINFOEXA) == 156, "OSVERSIONINFOEXA must be 156 bytes");
 static_assert(sizeof(CRITICAL_SECTION) == 40, "CRITICAL_SECTION must be 40 bytes");
-static_assert(sizeof(std::list<ZnListItem16>) == 24, "std::list must be 24 bytes");
-#if defined(__GNUC__)
+#if defined(__GNUC__) || defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 #endif
+#if defined(_MSC_VER)
+// Microsoft's std::list: a pointer to its heap-allocated sentinel node and
+// the count.
+static_assert(sizeof(std::list<ZnListItem16>) == 16, "std::list must be 16 bytes");
+static_assert(offsetof(ZnGlobal, listA) == 24, "ZnGlobal::listA moved");
+static_assert(offsetof(ZnGlobal, listB) == 40, "ZnGlobal::listB moved");
+static_assert(offsetof(ZnGlobal, lock) == 56, "ZnGlobal::lock moved");
+static_assert(offsetof(ZnGlobal, capture2DAppName) == 96, "ZnGlobal::capture2DAppName moved");
+static_assert(offsetof(ZnGlobal, field64) == 352, "ZnGlobal::field64 moved");
+static_assert(offsetof(ZnGlobal, field16a) == 360, "ZnGlobal::field16a moved");
+static_assert(offsetof(ZnGlobal, field8) == 362, "ZnGlobal::field8 moved");
+static_assert(offsetof(ZnGlobal, fieldFloat) == 364, "ZnGlobal::fieldFloat moved");
+static_assert(offsetof(ZnGlobal, field16b) == 368, "ZnGlobal::field16b moved");
+static_assert(offsetof(ZnGlobal, field32a) == 372, "ZnGlobal::field32a moved");
+static_assert(offsetof(ZnGlobal, field32b) == 376, "ZnGlobal::field32b moved");
+static_assert(offsetof(ZnGlobal, tail64) == 384, "ZnGlobal::tail64 moved");
+static_assert(sizeof(ZnGlobal) == 408, "ZnGlobal must stay 408 bytes");
+#else
+// libstdc++'s std::list: its sentinel node (two pointers) and the count.
+static_assert(sizeof(std::list<ZnListItem16>) == 24, "std::list must be 24 bytes");
 static_assert(offsetof(ZnGlobal, listA) == 24, "ZnGlobal::listA moved");
 static_assert(offsetof(ZnGlobal, listB) == 48, "ZnGlobal::listB moved");
 static_assert(offsetof(ZnGlobal, lock) == 72, "ZnGlobal::lock moved");
@@ -273,10 +310,11 @@ static_assert(offsetof(ZnGlobal, field16b) == 384, "ZnGlobal::field16b moved");
 static_assert(offsetof(ZnGlobal, field32a) == 388, "ZnGlobal::field32a moved");
 static_assert(offsetof(ZnGlobal, field32b) == 392, "ZnGlobal::field32b moved");
 static_assert(offsetof(ZnGlobal, tail64) == 400, "ZnGlobal::tail64 moved");
-#if defined(__GNUC__)
+static_assert(sizeof(ZnGlobal) == 424, "ZnGlobal must stay 424 bytes");
+#endif
+#if defined(__GNUC__) || defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
-static_assert(sizeof(ZnGlobal) == 424, "ZnGlobal must stay 424 bytes");
 static_assert(sizeof(eGraphCardType) == 4, "eGraphCardType must be 32 bits");
 
 #endif  // ZNUTILS_H

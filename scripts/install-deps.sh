@@ -12,6 +12,11 @@ packages=(
   googletest libgtest-dev libbenchmark-dev libspdlog-dev
   g++-mingw-w64-x86-64-posix
   wine64
+  # the MSVC-ABI DLL: clang in cl mode, lld-link, the LLVM binary tools, and
+  # Wine's UCRT and Windows headers with its PE import libraries (winedump
+  # reads msvcp140.dll's exports); the Microsoft STL's headers come from
+  # elsewhere (README)
+  clang-19 lld-19 llvm-19 libwine-dev wine64-tools
   # fuzzing, static analysis and the benchmark report
   clang libclang-rt-14-dev clang-tidy clang-format cppcheck python3
   # zninfo: JSON and the command line (header-only, also used by the mingw build)
@@ -79,3 +84,12 @@ generate_locales
 # Google Benchmark for the DLL's benchmarks (bench-windows preset): Debian
 # ships it for Linux only, so it is built by mingw from its source package.
 "$(dirname "$0")/mingw-benchmark.sh"
+
+# The MSVC-ABI flavour also needs the Microsoft STL's headers, which no
+# Debian package has; scripts/test.sh skips that flavour, saying so, when
+# they are missing.
+stl_dir=${ZN_MSVC_STL_DIR:-$(cd "$(dirname "$0")/../.." && pwd)/shared/toolchains/msvc-stl/stl/inc}
+if [ ! -f "$stl_dir/yvals_core.h" ]; then
+  echo "note: the Microsoft STL's headers are not at $stl_dir: the windows-msvc preset" \
+       "needs them (set ZN_MSVC_STL_DIR; README says where to get them)"
+fi

@@ -2,7 +2,10 @@
 # Builds and runs every test: the Linux library under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the installed release package, the concurrency
 # tests under ThreadSanitizer, a short run of every fuzz target, the static
-# checks, and the Windows DLL under Wine.
+# checks, and the Windows DLL under Wine in both flavours: mingw-w64's (GNU
+# C++ ABI) and the MSVC ABI's (clang-cl), the latter when the Microsoft
+# STL's headers are there (ZN_MSVC_STL_DIR, by default
+# ../shared/toolchains/msvc-stl/stl/inc beside the checkout).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -33,8 +36,37 @@ ctest --preset fuzz -j "$jobs"
 # figures come from scripts/bench-report.py --target windows, never from CI.
 run_preset bench-windows
 
+# One persistent wineserver per Windows build tree for the whole run; each
+# tree's prefix is made on first use.
+wine_trees=()
+stop_wineservers() {
+  local tree
+  for tree in "${wine_trees[@]}"; do
+    WINEPREFIX="$PWD/build/$tree/wineprefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
+  done
+}
+trap stop_wineservers EXIT
+
 run_preset windows
-# One persistent wineserver for the whole run; the prefix is made on first use.
+wine_trees+=(windows)
 build/windows/wine-run cmd /c exit
-trap 'WINEPREFIX="$PWD/build/windows/wineprefix" /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 ctest --preset windows -j "$jobs"
+
+# The MSVC-ABI DLL, for modules built with Visual C++ or clang-cl.
+stl_dir=${ZN_MSVC_STL_DIR:-$(cd .. && pwd)/shared/toolchains/msvc-stl/stl/inc}
+msvc_skipped=""
+if [ -f "$stl_dir/yvals_core.h" ]; then
+  echo "=== windows-msvc ==="
+  cmake --preset windows-msvc -DZN_MSVC_STL_DIR="$stl_dir" >/dev/null
+  cmake --build --preset windows-msvc -j "$jobs"
+  wine_trees+=(windows-msvc)
+  build/windows-msvc/wine-run cmd /c exit
+  ctest --preset windows-msvc -j "$jobs"
+else
+  msvc_skipped="the Microsoft STL's headers are not at $stl_dir (set ZN_MSVC_STL_DIR; README says where to get them)"
+  echo "=== windows-msvc SKIPPED: $msvc_skipped ==="
+fi
+
+if [ -n "$msvc_skipped" ]; then
+  echo "NOT TESTED: the MSVC-ABI DLL (windows-msvc): $msvc_skipped"
+fi

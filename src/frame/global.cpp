@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include "base/compiler.h"
 #include "platform/platform.h"
 #include "znutils.h"
 
@@ -30,8 +31,4 @@ ZnGlobal::~ZnGlobal() { zn::platform::DeleteSharedLock(&lock); }
 
 // Constructed ahead of every other initialiser of the library, so that the
 // load work (which on Linux runs as a default-priority constructor) finds it.
-#if defined(__GNUC__)
-ZnGlobal g_znGlobal __attribute__((init_priority(101)));
-#else
-ZnGlobal g_znGlobal;
-#endif
+ZnGlobal g_znGlobal ZN_CONSTRUCTED_FIRST;

@@ -61,6 +61,29 @@ void QueryWindowsVersion() {
 
 }  // namespace
 
+// part * factor / whole, rounded down, for part < whole, where part * factor
+// may not fit 64 bits: Visual C++ has no 128-bit integer, so it is long
+// division over the factor's bits, the running value kept as quotient and
+// remainder (remainder < whole), which never wrap.
+static uint64_t ScaledFraction(uint64_t part, uint32_t factor, uint64_t whole) {
+  uint64_t quotient = 0, remainder = 0;
+  // Adds `value` (< whole) to the running value.
+  auto add = [&](uint64_t value) {
+    if (remainder >= whole - value) {
+      remainder -= whole - value;
+      ++quotient;
+    } else {
+      remainder += value;
+    }
+  };
+  for (int bit = 31; bit >= 0; --bit) {
+    quotient *= 2;
+    add(remainder);  // doubles the remainder
+    if ((factor >> bit) & 1) add(part);
+  }
+  return quotient;
+}
+
 uint32_t TicksToMilliseconds(uint64_t ticks, uint64_t ticksPerSecond) {
   if (ticksPerSecond == 0) return 0;
   // Whole seconds and the remainder apart, so that no product wraps: ticks *
@@ -71,10 +94,9 @@ uint32_t TicksToMilliseconds(uint64_t ticks, uint64_t ticksPerSecond) {
   const uint64_t rest = ticks % ticksPerSecond;
   // No real counter runs faster than 2^64 / 1000 ticks a second; kept exact
   // all the same.
-  __extension__ typedef unsigned __int128 Wide;
   const uint64_t restMs = ticksPerSecond <= UINT64_MAX / 1000
                               ? rest * 1000 / ticksPerSecond
-                              : static_cast<uint64_t>(Wide{rest} * 1000 / ticksPerSecond);
+                              : ScaledFraction(rest, 1000, ticksPerSecond);
   return static_cast<uint32_t>(seconds * 1000 + restMs);
 }
 

@@ -8,6 +8,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 
+#include "base/compiler.h"
 #include "log/log_file.h"
 #include "log/log_line.h"
 #include "settings/config.h"
@@ -38,8 +39,7 @@ void WriteLine(LogSink& sink, bool force, const char* tag, const char* message) 
 
 // Kept out of LogWrite so that the gate's path has no 16 KiB frame to set up
 // and take down: with the log off a call must cost little more than a call.
-__attribute__((noinline)) void FormatAndWrite(bool force, const char* tag, const char* format,
-                                              va_list args) {
+ZN_NOINLINE void FormatAndWrite(bool force, const char* tag, const char* format, va_list args) {
   if (format == nullptr) return;
   char message[kMessageBufferSize];
   FormatLogMessage(message, format, args);

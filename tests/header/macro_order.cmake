@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when the macros defined after znutils.h and <windows.h> depend on
 # which of the two a client includes first.
-# cmake -DCXX=<mingw g++> -DINCLUDE_DIR=<include> -DWORK_DIR=<dir> [-DDEFINES=a;b] -P macro_order.cmake
+# cmake -DCXX=<mingw g++> -DINCLUDE_DIR=<include> -DWORK_DIR=<dir> [-DDEFINES=a;b]
+#       [-DCL_FLAGS=<the compiler's own flags, for clang-cl>] -P macro_order.cmake
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(orders HeaderFirst WindowsFirst)
 set(HeaderFirst_text "#include <znutils.h>\n#include <windows.h>\n")
@@ -14,7 +15,14 @@ foreach(name IN LISTS orders)
   foreach(define IN LISTS DEFINES)
     list(APPEND flags -D${define})
   endforeach()
-  execute_process(COMMAND ${CXX} -std=c++17 ${flags} -I${INCLUDE_DIR} -dM -E ${source}
+  if(CL_FLAGS)
+    # clang-cl: cl's options, and clang's own for the macro dump.
+    separate_arguments(cl_flags UNIX_COMMAND "${CL_FLAGS}")
+    set(command ${CXX} ${cl_flags} /std:c++17 ${flags} -I${INCLUDE_DIR} /clang:-dM /E -- ${source})
+  else()
+    set(command ${CXX} -std=c++17 ${flags} -I${INCLUDE_DIR} -dM -E ${source})
+  endif()
+  execute_process(COMMAND ${command}
     OUTPUT_VARIABLE macros RESULT_VARIABLE result ERROR_VARIABLE errors)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "${CXX} failed on ${name}:\n${errors}")

@@ -23,6 +23,11 @@ TEST(Unload, DestroysTheGlobalRecordAndLeavesLogFileAndScratchBlock) {
   EXPECT_EQ(result.Value("unloaded"), "1");
   EXPECT_EQ(result.Value("logStillHeld"), "1");
   EXPECT_EQ(result.Value("scratchKept"), "1");
+#if defined(_WIN32)
+  // The client's list nodes went back to the heap they came from.
+  EXPECT_EQ(result.Value("listsAllocated"), "1");
+  EXPECT_EQ(result.Value("listsFreed"), "1");
+#endif
   EXPECT_EQ(ReadFileBytes(log), "loader  before unload\r\n");
 }
 

@@ -66,7 +66,9 @@ endfunction()
 
 run("cmake --install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" --strip)
 
-if(EMULATOR)
+if(MSVC_ABI)
+  set(installed bin/znutils.dll lib/znutils.lib bin/zninfo.exe)
+elseif(EMULATOR)
   set(installed bin/znutils.dll lib/libznutils.dll.a bin/zninfo.exe)
 else()
   set(installed lib/libznutils.so bin/zninfo)
@@ -95,7 +97,11 @@ endforeach()
 # --- find_package -----------------------------------------------------------
 set(configure "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/consumer" -B "${WORK_DIR}/build"
     -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_PREFIX_PATH=${prefix}")
-if(TOOLCHAIN)
+if(TOOLCHAIN AND MSVC_ABI)
+  # As a module's developer configures it: the toolchain file and the
+  # install prefix, nothing else.
+  list(APPEND configure "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
+elseif(TOOLCHAIN)
   # The toolchain confines find_package to the mingw root, so the package is
   # named by its folder; and the consumer, like the DLL, needs no runtime DLLs.
   list(APPEND configure "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}"

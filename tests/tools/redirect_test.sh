@@ -56,6 +56,10 @@ assert r["notices"] or "console" in r["noticesMissed"], r' "$work/any.json" ||
   grep -q "OpenGL version     4.5" "$work/terminal.txt" ||
     fail "nothing on the terminal: $(cat -v "$work/terminal.txt")"
 
+  if [ -n "${ZN_CONSOLE_CAPTURE_SKIPPED:-}" ]; then
+    echo "SKIPPED: the library's console on a display: $ZN_CONSOLE_CAPTURE_SKIPPED"
+    exit 77
+  fi
   Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb=$!
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done

@@ -53,6 +53,8 @@ def main():
         ("log", "folder", "path"): maker + "\\gpu_bug",
         ("log", "file", "path"): maker + "\\gpu_bug\\gpu-.txt",
         ("notices",): ["force gpu verison=2!"],
+        # Which DLL this is, by the names of its exports.
+        ("libraryFlavour",): os.environ["ZN_TEST_FLAVOUR"],
     }
     failures = []
     for keys, want in expected.items():

@@ -42,6 +42,10 @@ class Library {
   const LibraryExports& exports() const { return exports_; }
   // The file that was loaded, UTF-8.
   const std::string& path() const { return path_; }
+  // Which build of the library it is, by the names of its exports:
+  // "windows-msvc" (Microsoft C++ ABI: for modules built with Visual C++ or
+  // clang-cl), "windows" (GNU C++ ABI: mingw-w64) or "linux".
+  const std::string& flavour() const { return flavour_; }
   // What the library has printed since the last call, line by line, line
   // ends removed (a last line without one counts too).
   std::vector<std::string> TakeNotices();
@@ -53,6 +57,7 @@ class Library {
   Streams* streams_ = nullptr;
   LibraryExports exports_;
   std::string path_;
+  std::string flavour_;
 };
 
 }  // namespace zn::zninfo

@@ -154,12 +154,23 @@ std::string LogText(const Json& log, const Json& config) {
 
 }  // namespace
 
+// The flavour, with the compilers whose modules bind it.
+static std::string FlavourText(const Json& flavour) {
+  const std::string name = flavour.get<std::string>();
+  if (name == "windows-msvc")
+    return name + "  (Microsoft C++ ABI: modules built with cl.exe or clang-cl)";
+  if (name == "windows")
+    return name + "  (GNU C++ ABI: modules built with mingw-w64 g++ or clang's GNU mode)";
+  return name;
+}
+
 Report BuildStatusReport(Library& library) {
   const LibraryExports& exports = library.exports();
   Report report;
   Json& j = report.json;
   j["zninfo"] = ZNINFO_VERSION;
   j["library"] = library.path();
+  j["libraryFlavour"] = library.flavour();
 
   const SupportPaths paths = LibraryPaths();
   j["makerFolder"] = FileJson(paths.makerFolder, "exists");
@@ -184,6 +195,7 @@ Report BuildStatusReport(Library& library) {
 std::string StatusText(const Json& r) {
   std::string t = "zninfo " + r["zninfo"].get<std::string>() + "\n";
   t += Row("library", r["library"].get<std::string>());
+  if (r.contains("libraryFlavour")) t += Row("flavour", FlavourText(r["libraryFlavour"]));
   t += "\nFiles\n";
   const Json& maker = r["makerFolder"];
   t += Row("maker folder",

@@ -201,12 +201,12 @@ void CallOnce(OnceFlag* flag, OnceWork work, void* context) {
 void ResetOnceFlag(OnceFlag* flag) { InitOnceInitialize(AsInitOnce(flag)); }
 
 bool QueryVersion(OSVERSIONINFOEXA* record) {
-#if defined(__GNUC__)
+#if defined(__GNUC__) || defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #endif
   return GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(record)) != FALSE;
-#if defined(__GNUC__)
+#if defined(__GNUC__) || defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
 }

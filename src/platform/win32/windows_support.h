@@ -16,6 +16,10 @@
 
 #include <shlobj.h>
 
+// Wine's headers also declare a console call of Wine's own under the name
+// the platform layer uses for its console.
+#undef OpenConsole
+
 #include "platform/platform.h"
 
 namespace zn::platform {

@@ -15,6 +15,7 @@
 
 #include <stdexcept>
 
+#include "export_names.h"
 #include "znutils.h"
 
 namespace {
@@ -53,12 +54,12 @@ int main(int argc, char** argv) {
   }
   HMODULE library = LoadLibraryA(argv[1]);
   if (library == nullptr) return 3;
-  auto* global = reinterpret_cast<ZnGlobal*>(GetProcAddress(library, "g_znGlobal"));
+  auto* global = reinterpret_cast<ZnGlobal*>(GetProcAddress(library, zn::test::kGlobalExport));
   auto setName =
-      reinterpret_cast<SetNameFn>(GetProcAddress(library, "_Z19znSetGetAppNameImplPFPKcvE"));
+      reinterpret_cast<SetNameFn>(GetProcAddress(library, zn::test::kSetGetAppNameImplExport));
   Worker worker;
   worker.check =
-      reinterpret_cast<CheckFn>(GetProcAddress(library, "_Z25znIsInCapture2DAppContextPv"));
+      reinterpret_cast<CheckFn>(GetProcAddress(library, zn::test::kIsInCapture2DAppContextExport));
   if (global == nullptr || setName == nullptr || worker.check == nullptr) return 4;
   strcpy(global->capture2DAppName, "com.example.app");
   setName(ThrowingGuestName);

@@ -17,6 +17,10 @@ ZN_PROBE_SCENARIO(LogConversions, "log-conversions") {
   LogWrite(true, "zu", "%zu", static_cast<size_t>(-1));
   LogWrite(true, "hhd", "%hhd", static_cast<signed char>(-128));
   LogWrite(true, "lld", "%lld", static_cast<long long>(INT64_MIN));
+#if defined(_WIN32)
+  // The Microsoft runtimes' own length modifier; glibc reads "I" as a flag.
+  LogWrite(true, "I64d", "%I64d", static_cast<long long>(INT64_MIN));
+#endif
   LogWrite(true, "inf", "%f %f", 1.0 / 0.0, -(0.0 / 0.0));
   ::zn::probe::Print("done", 1);
   return 0;

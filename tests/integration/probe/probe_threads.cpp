@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include <intrin.h>
+
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
@@ -39,8 +41,12 @@ static_assert(offsetof(LoaderEntry, flags) == 104, "loader entry layout");
 constexpr ULONG kDontCallForThreads = 0x00040000;
 
 const LoaderEntry* FindLoaderEntry(HMODULE module) {
-  const PEB* peb = NtCurrentTeb()->ProcessEnvironmentBlock;
-  const LIST_ENTRY* head = &peb->Ldr->InMemoryOrderModuleList;
+  // By offset, as the x64 layout has them, since the SDK's, mingw-w64's and
+  // Wine's headers name these fields differently: the PEB's address at
+  // gs:0x60, its loader data at 0x18, the in-memory-order list at 0x20 there.
+  const char* peb = reinterpret_cast<const char*>(__readgsqword(0x60));
+  const char* loaderData = *reinterpret_cast<const char* const*>(peb + 0x18);
+  const LIST_ENTRY* head = reinterpret_cast<const LIST_ENTRY*>(loaderData + 0x20);
   for (const LIST_ENTRY* link = head->Flink; link != head; link = link->Flink) {
     const LoaderEntry* entry = CONTAINING_RECORD(link, LoaderEntry, inMemoryOrder);
     if (entry->dllBase == module) return entry;

@@ -1,0 +1,188 @@
+// msvcp140_gaps.cpp - the C++ runtime functions that this STL calls and that
+// Wine 8's msvcp140.dll does not export (later Wine versions and the Visual
+// C++ runtime do). Each is what the runtime's own does, over kernel32; a
+// module links one only when it uses it.
+
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <xfilesystem_abi.h>
+#include <__msvc_system_error_abi.hpp>
+#include <xfacet>
+
+namespace {
+
+__std_win_error LastError() { return static_cast<__std_win_error>(GetLastError()); }
+
+void CopyFindData(const WIN32_FIND_DATAW& from, __std_fs_find_data* to) {
+  static_assert(sizeof(WIN32_FIND_DATAW) == sizeof(__std_fs_find_data), "find data layout");
+  memcpy(to, &from, sizeof(*to));
+}
+
+}  // namespace
+
+extern "C" {
+
+void __stdcall _Thrd_sleep_for(unsigned long milliseconds) noexcept { Sleep(milliseconds); }
+
+size_t __stdcall __std_system_error_allocate_message(unsigned long messageId,
+                                                     char** text) noexcept {
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, messageId, 0, reinterpret_cast<char*>(text), 0, nullptr);
+  if (length == 0) *text = nullptr;
+  return length;
+}
+
+void __stdcall __std_system_error_deallocate_message(char* text) noexcept { LocalFree(text); }
+
+__std_code_page __stdcall __std_fs_code_page() noexcept {
+  return static_cast<__std_code_page>(AreFileApisANSI() ? GetACP() : GetOEMCP());
+}
+
+__std_fs_convert_result __stdcall __std_fs_convert_narrow_to_wide(__std_code_page codePage,
+                                                                  const char* input,
+                                                                  int inputLength, wchar_t* output,
+                                                                  int outputLength) noexcept {
+  const int length = MultiByteToWideChar(static_cast<UINT>(codePage), MB_ERR_INVALID_CHARS, input,
+                                         inputLength, output, outputLength);
+  return {length, length == 0 && inputLength != 0 ? LastError() : __std_win_error::_Success};
+}
+
+__std_fs_convert_result __stdcall __std_fs_convert_wide_to_narrow(__std_code_page codePage,
+                                                                  const wchar_t* input,
+                                                                  int inputLength, char* output,
+                                                                  int outputLength) noexcept {
+  const DWORD flags = static_cast<UINT>(codePage) == CP_UTF8 ? WC_ERR_INVALID_CHARS : 0;
+  const int length = WideCharToMultiByte(static_cast<UINT>(codePage), flags, input, inputLength,
+                                         output, outputLength, nullptr, nullptr);
+  return {length, length == 0 && inputLength != 0 ? LastError() : __std_win_error::_Success};
+}
+
+__std_win_error __stdcall __std_fs_directory_iterator_open(const wchar_t* pathSpec,
+                                                           __std_fs_dir_handle* handle,
+                                                           __std_fs_find_data* results) noexcept {
+  if (*handle != __std_fs_dir_handle::_Invalid) FindClose(reinterpret_cast<HANDLE>(*handle));
+  WIN32_FIND_DATAW data;
+  const HANDLE found =
+      FindFirstFileExW(pathSpec, FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  *handle = static_cast<__std_fs_dir_handle>(reinterpret_cast<intptr_t>(found));
+  if (found == INVALID_HANDLE_VALUE) return LastError();
+  CopyFindData(data, results);
+  return __std_win_error::_Success;
+}
+
+__std_win_error __stdcall __std_fs_directory_iterator_advance(
+    __std_fs_dir_handle handle, __std_fs_find_data* results) noexcept {
+  WIN32_FIND_DATAW data;
+  if (!FindNextFileW(reinterpret_cast<HANDLE>(handle), &data)) return LastError();
+  CopyFindData(data, results);
+  return __std_win_error::_Success;
+}
+
+void __stdcall __std_fs_directory_iterator_close(__std_fs_dir_handle handle) noexcept {
+  if (handle != __std_fs_dir_handle::_Invalid) FindClose(reinterpret_cast<HANDLE>(handle));
+}
+
+// Attributes, size and time come from the directory entry; a link's target
+// (with _Follow_symlinks) and the link count from the opened file.
+__std_win_error __stdcall __std_fs_get_stats(const wchar_t* path, __std_fs_stats* stats,
+                                             __std_fs_stats_flags flags,
+                                             __std_fs_file_attr /*symlinkHint*/) noexcept {
+  using Flags = __std_fs_stats_flags;
+  const auto wants = [flags](Flags flag) {
+    return (static_cast<unsigned long>(flags) & static_cast<unsigned long>(flag)) != 0;
+  };
+  unsigned long available = 0;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return LastError();
+  const bool isLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  stats->_Attributes = static_cast<__std_fs_file_attr>(data.dwFileAttributes);
+  stats->_File_size =
+      (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  stats->_Last_write_time = static_cast<long long>(
+      (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+      data.ftLastWriteTime.dwLowDateTime);
+  stats->_Reparse_point_tag = __std_fs_reparse_tag::_None;
+  available |= static_cast<unsigned long>(Flags::_Attributes) |
+               static_cast<unsigned long>(Flags::_Reparse_tag);
+  if (!isLink || !wants(Flags::_Follow_symlinks))
+    available |= static_cast<unsigned long>(Flags::_File_size) |
+                 static_cast<unsigned long>(Flags::_Last_write_time);
+  if (wants(Flags::_Link_count) || (isLink && wants(Flags::_Follow_symlinks))) {
+    const DWORD linkFlag = wants(Flags::_Follow_symlinks) ? 0 : FILE_FLAG_OPEN_REPARSE_POINT;
+    const HANDLE file = CreateFileW(path, FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | linkFlag, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LastError();
+    BY_HANDLE_FILE_INFORMATION info;
+    const BOOL ok = GetFileInformationByHandle(file, &info);
+    const __std_win_error error = ok ? __std_win_error::_Success : LastError();
+    CloseHandle(file);
+    if (!ok) return error;
+    stats->_Attributes = static_cast<__std_fs_file_attr>(info.dwFileAttributes);
+    stats->_File_size =
+        (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    stats->_Last_write_time = static_cast<long long>(
+        (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+        info.ftLastWriteTime.dwLowDateTime);
+    stats->_Link_count = info.nNumberOfLinks;
+    available = static_cast<unsigned long>(Flags::_All_data);
+  }
+  stats->_Available = static_cast<Flags>(available);
+  return __std_win_error::_Success;
+}
+
+__std_fs_convert_result __stdcall __std_fs_convert_wide_to_narrow_replace_chars(
+    __std_code_page codePage, const wchar_t* input, int inputLength, char* output,
+    int outputLength) noexcept {
+  const int length = WideCharToMultiByte(static_cast<UINT>(codePage), 0, input, inputLength, output,
+                                         outputLength, nullptr, nullptr);
+  return {length, length == 0 && inputLength != 0 ? LastError() : __std_win_error::_Success};
+}
+
+__std_fs_create_directory_result __stdcall __std_fs_create_directory(
+    const wchar_t* directory) noexcept {
+  if (CreateDirectoryW(directory, nullptr)) return {true, __std_win_error::_Success};
+  const __std_win_error error = LastError();
+  if (error == __std_win_error::_Already_exists) return {false, __std_win_error::_Success};
+  return {false, error};
+}
+
+__std_fs_remove_result __stdcall __std_fs_remove(const wchar_t* target) noexcept {
+  const DWORD attributes = GetFileAttributesW(target);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const __std_win_error error = LastError();
+    if (error == __std_win_error::_File_not_found || error == __std_win_error::_Path_not_found)
+      return {false, __std_win_error::_Success};
+    return {false, error};
+  }
+  const BOOL removed =
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(target) : DeleteFileW(target);
+  return removed ? __std_fs_remove_result{true, __std_win_error::_Success}
+                 : __std_fs_remove_result{false, LastError()};
+}
+
+__std_fs_copy_file_result __stdcall __std_fs_copy_file(const wchar_t* source, const wchar_t* target,
+                                                       __std_fs_copy_options options) noexcept {
+  const auto existing =
+      static_cast<int>(options) & static_cast<int>(__std_fs_copy_options::_Existing_mask);
+  const bool overwrite = existing == static_cast<int>(__std_fs_copy_options::_Overwrite_existing);
+  if (CopyFileW(source, target, overwrite ? FALSE : TRUE)) return {true, __std_win_error::_Success};
+  const __std_win_error error = LastError();
+  if (error == __std_win_error::_File_exists &&
+      existing == static_cast<int>(__std_fs_copy_options::_Skip_existing))
+    return {false, __std_win_error::_Success};
+  return {false, error};
+}
+
+}  // extern "C"
+
+namespace std {
+
+// Facets that the runtime would destroy at exit are left to the process's
+// end: it ends their lives at the same moment.
+void __cdecl _Facet_Register(_Facet_base* /*facet*/) {}
+
+}  // namespace std
