@@ -92,7 +92,7 @@ struct LibraryFileFacts {
   std::string productVersion;  // "1.0.0"
   std::string versionSource;   // "version resource", "file name"
   std::string versionWhy;
-  std::string flavour;  // "GNU (mingw-w64)", "Linux"
+  std::string flavour;  // the loader's word for it: "windows-msvc (Microsoft C++ ABI: ...)"
 };
 
 // The names that would tell who sent a report.
@@ -114,10 +114,6 @@ class MachineQuery {
 
 // This system's (machine_facts_win32.cpp, machine_facts_posix.cpp).
 const MachineQuery& SystemMachineQuery();
-
-// The ABI flavour of the library that zninfo loaded: this system's only one
-// ("GNU (mingw-w64)", "Linux"), until the loader can tell flavours apart.
-std::string LoadedLibraryFlavour();
 
 // The processor's brand string from cpuid; false, with the reason, where it
 // has none (cpu_brand.cpp).

@@ -275,7 +275,6 @@ class PosixMachineQuery : public MachineQuery {
   LibraryFileFacts LibraryFile(const std::string& path) const override {
     LibraryFileFacts f;
     f.path = path;
-    f.flavour = LoadedLibraryFlavour();
     struct stat s;
     if (stat(path.c_str(), &s) != 0) {
       f.fileWhy = "cannot be examined: " + std::string(strerror(errno));
@@ -345,6 +344,5 @@ const MachineQuery& SystemMachineQuery() {
   return query;
 }
 
-std::string LoadedLibraryFlavour() { return "Linux"; }
 
 }  // namespace zn::zninfo

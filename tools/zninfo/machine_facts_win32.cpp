@@ -460,7 +460,6 @@ class Win32MachineQuery : public MachineQuery {
   LibraryFileFacts LibraryFile(const std::string& path) const override {
     LibraryFileFacts f;
     f.path = path;
-    f.flavour = LoadedLibraryFlavour();
     const std::wstring wide = Widen(path);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
@@ -495,6 +494,5 @@ const MachineQuery& SystemMachineQuery() {
   return query;
 }
 
-std::string LoadedLibraryFlavour() { return "GNU (mingw-w64)"; }
 
 }  // namespace zn::zninfo

@@ -155,8 +155,7 @@ std::string LogText(const Json& log, const Json& config) {
 }  // namespace
 
 // The flavour, with the compilers whose modules bind it.
-static std::string FlavourText(const Json& flavour) {
-  const std::string name = flavour.get<std::string>();
+static std::string FlavourText(const std::string& name) {
   if (name == "windows-msvc")
     return name + "  (Microsoft C++ ABI: modules built with cl.exe or clang-cl)";
   if (name == "windows")
@@ -188,14 +187,14 @@ Report BuildStatusReport(Library& library) {
                  {"gpuVersion", c.gpuVersion}, {"disableFenceSync", c.disableFenceSync != 0}};
   j["log"] = LogJson(paths, c);
   j["system"] = SystemJson(exports);
-  AddMachineFacts(SystemMachineQuery(), library.path(), LoadedLibraryFlavour(), &j);
+  AddMachineFacts(SystemMachineQuery(), library.path(), FlavourText(library.flavour()), &j);
   return report;
 }
 
 std::string StatusText(const Json& r) {
   std::string t = "zninfo " + r["zninfo"].get<std::string>() + "\n";
   t += Row("library", r["library"].get<std::string>());
-  if (r.contains("libraryFlavour")) t += Row("flavour", FlavourText(r["libraryFlavour"]));
+  if (r.contains("libraryFlavour")) t += Row("flavour", FlavourText(r["libraryFlavour"].get<std::string>()));
   t += "\nFiles\n";
   const Json& maker = r["makerFolder"];
   t += Row("maker folder",
