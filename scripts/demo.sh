@@ -28,12 +28,25 @@ case "${1:-}" in
 esac
 
 # The DLL's flavour: a configure and build preset of that name, whose build
-# tree build/<preset> holds the DLL, zninfo.exe and wine-run.
-preset=${ZN_DEMO_PRESET:-windows}
+# tree build/<preset> holds the DLL, zninfo.exe and wine-run. By default the
+# MSVC-ABI DLL, which is what an installation of the layer ships; the mingw
+# one where the Microsoft STL's headers are not there to build it with.
+stl_dir=${ZN_MSVC_STL_DIR:-$(cd .. && pwd)/shared/toolchains/msvc-stl/stl/inc}
+if [ -n "${ZN_DEMO_PRESET:-}" ]; then
+  preset=$ZN_DEMO_PRESET
+elif [ -f "$stl_dir/yvals_core.h" ]; then
+  preset=windows-msvc
+else
+  preset=windows
+  echo "the Microsoft STL's headers are not at $stl_dir (README says where to get them):" \
+    "the demonstration runs the mingw-w64 DLL instead"
+fi
 build=build/$preset
 
 scripts/install-deps.sh demo
-cmake --preset "$preset" >/dev/null
+configure=(--preset "$preset")
+[ "$preset" = windows-msvc ] && configure+=(-DZN_MSVC_STL_DIR="$stl_dir")
+cmake "${configure[@]}" >/dev/null
 cmake --build --preset "$preset" --target znutils zninfo >/dev/null
 echo "built $build/bin/znutils.dll and $build/bin/zninfo.exe ($preset preset)"
 

@@ -35,13 +35,14 @@ packages=(
   dpkg-dev
 )
 
-# The demonstration's share of the list above: the windows preset's build
-# tree (the DLL, zninfo.exe and wine-run; its configure step also wants
-# GoogleTest's sources and Python), Wine with Mesa's OpenGL on a virtual X
-# display, and the browser that takes the page's screenshot.
+# The demonstration's share of the list above: the windows-msvc (or windows)
+# preset's build tree (the DLL, zninfo.exe and wine-run; its configure step
+# also wants GoogleTest's sources and Python), Wine with Mesa's OpenGL on a
+# virtual X display, and the browser that takes the page's screenshot.
 demo_packages=(
   cmake ninja-build g++-mingw-w64-x86-64-posix googletest python3
   nlohmann-json3-dev libcli11-dev
+  clang-19 lld-19 llvm-19 libwine-dev wine64-tools
   wine64 libgl1 libglx-mesa0 libgl1-mesa-dri xvfb
   chromium
 )
