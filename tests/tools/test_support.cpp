@@ -14,6 +14,9 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+
+#include "file_users.h"
 #include "harness.h"
 
 namespace zn::test {
@@ -191,9 +194,9 @@ TEST(SupportLog, ListsEveryLogFileAndTheOneAProcessHolds) {
   const Json files = JsonOf(list)["files"];
   ASSERT_EQ(files.size(), 3u) << list.output;
   EXPECT_EQ(files[0]["name"], "gpu-.txt");
-  EXPECT_EQ(files[0]["access"], "free");
+  EXPECT_EQ(files[0]["access"], SystemListsFileUsers() ? "free" : "unknown");
   EXPECT_EQ(files[1]["name"], "gpu-7.txt");
-  EXPECT_EQ(files[1]["access"], "held");
+  EXPECT_EQ(files[1]["access"], SystemListsFileUsers() ? "held" : "unknown");
   EXPECT_EQ(files[1]["current"], true);
   EXPECT_EQ(files[2]["emptiedAtNextStart"], true);
   EXPECT_EQ(files[2]["size"], 1048577);
@@ -229,10 +232,10 @@ TEST(SupportReport, HoldsItsEightSectionsAsJsonAndAsText) {
   EXPECT_EQ(report["headline"]["settingsFile"]["warningCount"], 1);
   EXPECT_EQ(report["check"]["lines"].size(), 3u);
   EXPECT_EQ(report["logFiles"]["files"][0]["name"], "gpu-r.txt");
-  // Natively the GPU section makes a context, and the library in zninfo's
-  // own process then holds the file: that is not another process.
-  EXPECT_EQ(report["logFiles"]["files"][0]["access"], "free");
-  EXPECT_EQ(report["headline"]["logFileHeld"], false);
+  // Natively the GPU section makes a context; the library in zninfo's own
+  // process then logs to a file of zninfo's own, not to this one.
+  EXPECT_NE(report["logFiles"]["files"][0]["access"], "held");
+  EXPECT_NE(report["headline"]["logFileHeld"], true);
   EXPECT_EQ(report["logTail"]["lines"][0], "unknown  earlier line");
   EXPECT_EQ(report["notices"][0], "force gpu verison=2!");
   EXPECT_FALSE(report["system"]["summary"].get<std::string>().empty());
@@ -249,6 +252,68 @@ TEST(SupportReport, HoldsItsEightSectionsAsJsonAndAsText) {
     ASSERT_NE(found, std::string::npos) << "no \"" << part << "\" in order in:\n" << text.output;
     at = found;
   }
+}
+
+// A log that each line of the application made, `size` bytes long.
+std::string ApplicationLog(size_t size, const std::string& tag) {
+  std::string log;
+  for (size_t line = 0; log.size() < size; ++line)
+    log += tag + "  frame " + std::to_string(line) + " drawn\r\n";
+  log.resize(size);
+  return log;
+}
+
+// Tracing on, a log above the limit (which a process that opens it empties)
+// and one below it (which a process adds to): every command, with either
+// file as the current one, leaves both byte for byte as they were. What the
+// library logs inside zninfo goes to zninfo's own file.
+TEST(SupportLog, NoCommandChangesTheApplicationsLogs) {
+  TestHome home;
+  home.WriteSettings("gpu.trace_all\n");
+  std::filesystem::create_directories(home.logFolder());
+  const std::string large = ApplicationLog(1900000, "render");
+  const std::string small = ApplicationLog(500000, "unknown");
+  WriteFileBytes(home.logFolder() / "gpu-.txt", large);
+  WriteFileBytes(home.logFolder() / "gpu-7.txt", small);
+  const std::string page = (home.makerFolder() / "page.html").string();
+  const std::vector<std::vector<std::string>> commands = {
+      {},
+      {"--json"},
+      {"check"},
+      {"gpu", "Intel", "r", "4.5"},
+      {"--json", "gpu", "NVIDIA Corporation", "r", "4.6.0 NVIDIA"},
+      {"gpu"},
+      {"log"},
+      {"--json", "log"},
+      {"log", "show"},
+      {"log", "show", "7", "--tail", "3"},
+      {"--json", "log", "show", ""},
+      {"report"},
+      {"--json", "report"},
+      {"report", "--html", page},
+      {"set", "gpu.fps"},
+      {"unset", "gpu.fps"},
+      {"init"},
+  };
+  for (const char* index : {"", "7"}) {
+    for (const std::vector<std::string>& args : commands) {
+      std::string command = std::string("zn_index=") + index + " zninfo";
+      for (const std::string& arg : args) command += " " + arg;
+      Zninfo(home, args, {{"zn_index", index}, {"DISPLAY", ""}});
+      ASSERT_TRUE(ReadFileBytes(home.logFolder() / "gpu-.txt") == large)
+          << command << " changed the log above the limit";
+      ASSERT_TRUE(ReadFileBytes(home.logFolder() / "gpu-7.txt") == small)
+          << command << " changed the log below the limit";
+    }
+  }
+  EXPECT_NE(ReadFileBytes(home.logFolder() / "gpu-zninfo.txt")
+                .find("unknown  window raw opengl version 4.5\r\n"),
+            std::string::npos);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(home.logFolder()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"gpu-.txt", "gpu-7.txt", "gpu-zninfo.txt"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "file_users.h"
 #include "harness.h"
 #include "log/log_file.h"
 #include "platform/platform.h"
@@ -148,7 +149,7 @@ TEST_P(LogFileSize, TellsWhetherTheNextStartEmptiesIt) {
   EXPECT_EQ(run["/log/folder/exists"], true);
   EXPECT_EQ(run["/log/file/size"], c.size);
   EXPECT_EQ(run["/log/emptiedAtNextStart"], c.emptied);
-  EXPECT_EQ(run["/log/file/heldByAnotherProcess"], false);
+  EXPECT_EQ(run["/log/file/heldByAnotherProcess"], SystemListsFileUsers() ? json(false) : json());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LogFileSize,
@@ -172,12 +173,18 @@ TEST(Status, SaysWhenAnotherProcessHoldsTheLogFile) {
   const ZninfoRun run = Zninfo(home, {"--json"}, {{"zn_index", "7"}});
   const ZninfoRun text = Zninfo(home, {}, {{"zn_index", "7"}});
   platform::CloseFile(held);
-  EXPECT_EQ(run["/log/file/heldByAnotherProcess"], true) << run.output;
-  EXPECT_TRUE(Contains(text.output, "held by another process")) << text.output;
-  EXPECT_TRUE(Contains(text.output, "this process will log nothing")) << text.output;
-
   const ZninfoRun released = Zninfo(home, {"--json"}, {{"zn_index", "7"}});
-  EXPECT_EQ(released["/log/file/heldByAnotherProcess"], false) << released.output;
+  if (SystemListsFileUsers()) {
+    EXPECT_EQ(run["/log/file/heldByAnotherProcess"], true) << run.output;
+    EXPECT_TRUE(Contains(text.output, "held by another process")) << text.output;
+    EXPECT_TRUE(Contains(text.output, "this process will log nothing")) << text.output;
+    EXPECT_EQ(released["/log/file/heldByAnotherProcess"], false) << released.output;
+  } else {
+    // Said so, rather than guessed.
+    EXPECT_EQ(run["/log/file/heldByAnotherProcess"], json()) << run.output;
+    EXPECT_TRUE(Contains(text.output, "in use             cannot be told: ")) << text.output;
+    EXPECT_EQ(released["/log/file/heldByAnotherProcess"], json()) << released.output;
+  }
   EXPECT_EQ(ReadFileBytes(file), "earlier lines\r\n");  // looked at, never changed
 }
 
@@ -440,13 +447,23 @@ INSTANTIATE_TEST_SUITE_P(
                     GpuCase{"Mesa", "Mesa/X.org", "OpenGL ES 3.2", "GRAPH_CARD_UNKNOWN", 0, 0}),
     [](const testing::TestParamInfo<GpuCase>& info) { return info.param.name; });
 
-TEST(Gpu, TheLibraryLogsTheVersionItWasGiven) {
+// To zninfo's own log file: the application's ("gpu-.txt" here) is not made.
+TEST(Gpu, TheLibraryLogsTheVersionItWasGivenToZninfosOwnLog) {
   TestHome home;
   home.WriteSettings("gpu.info\n");
   const ZninfoRun run = Zninfo(home, {"gpu", "Intel", "r", "4.5"}, kNoIndex);
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(ReadFileBytes(home.logFolder() / "gpu-.txt"),
+  EXPECT_EQ(ReadFileBytes(home.logFolder() / "gpu-zninfo.txt"),
             "unknown  window raw opengl version 4.5\r\n");
+  EXPECT_FALSE(std::filesystem::exists(home.logFolder() / "gpu-.txt"));
+  EXPECT_TRUE(Contains(run.output, "zninfo's own log file")) << run.output;
+  // An application that is itself started as "zninfo" keeps its log too.
+  const ZninfoRun named = Zninfo(home, {"gpu", "Intel", "r", "4.6"}, {{"zn_index", "zninfo"}});
+  ASSERT_EQ(named.exitCode, 0) << named.output;
+  EXPECT_EQ(ReadFileBytes(home.logFolder() / "gpu-zninfo.txt"),
+            "unknown  window raw opengl version 4.5\r\n");
+  EXPECT_EQ(ReadFileBytes(home.logFolder() / "gpu-zninfo-own.txt"),
+            "unknown  window raw opengl version 4.6\r\n");
 }
 
 TEST(Usage, AWrongCommandLineExitsWithTwo) {

@@ -49,9 +49,9 @@ std::string ReportHtml(const Json& report);  // report_html.cpp
 // The text is support_commands.cpp's ReportText: it renders the status, the
 // check and the GPU with their own commands' text.
 
-// The headline, worked out from the status (and the log files listed after
-// it, which may hold the file that the report's own GPU check made): its
-// lines, each marked when it needs attention, and the facts behind them.
+// The headline, worked out from the status: its lines, each marked when it
+// needs attention, and the facts behind them. (`logFiles` is not needed any
+// more: zninfo's own GPU check logs to a file of its own.)
 Json HeadlineJson(const Json& status, const std::string& generated,
                   const Json& logFiles = Json::object());
 

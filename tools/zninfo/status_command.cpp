@@ -33,11 +33,17 @@ Json FileJson(const std::string& path, const char* existsName) {
 Json IndexJson(const std::string& logFolder) {
   Json j;
   std::string value;
-  const bool set = ReadInstanceIndex(&value);
-  j["set"] = set;
-  if (!set) {
+  const IndexValue state = CallersInstanceIndex(&value);
+  j["set"] = state != IndexValue::kUnset;
+  if (state == IndexValue::kUnset) {
     j["used"] = false;
     j["refusal"] = nullptr;
+    return j;
+  }
+  if (state == IndexValue::kNotUtf16) {
+    j["value"] = nullptr;
+    j["used"] = false;
+    j["refusal"] = "not valid UTF-16";
     return j;
   }
   j["value"] = value;
@@ -58,12 +64,13 @@ Json LogJson(const SupportPaths& paths, const ZnConfig& config) {
   frame::JoinPath(file, paths.logFolder.c_str(), ("gpu-" + paths.index + ".txt").c_str());
 
   Json fileJson = FileJson(file, "exists");
-  bool held = false;
+  Json held = false;
   Json problem = nullptr;
   if (fileJson["exists"].get<bool>()) {
     std::string why;
     const LogFileAccess access = ProbeLogFile(file, &why);
-    held = access == LogFileAccess::kHeld;
+    if (access == LogFileAccess::kHeld) held = true;
+    if (access == LogFileAccess::kUnknown) held = nullptr, fileJson["heldUnknown"] = why;
     if (access == LogFileAccess::kCannotOpen) problem = why;
   }
   fileJson["heldByAnotherProcess"] = held;
@@ -105,6 +112,11 @@ Json SystemJson(const LibraryExports& library) {
 
 const char* OnOff(bool flag) { return flag ? "on" : "off"; }
 
+std::string StringOf(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
 std::string Size(const Json& file) { return std::to_string(file["size"].get<uint64_t>()); }
 
 std::string LogText(const Json& log, const Json& config) {
@@ -118,10 +130,13 @@ std::string LogText(const Json& log, const Json& config) {
                         (folder["exists"].get<bool>() ? "  (exists)"
                                                       : "  (missing: made by the first log line)"));
   const Json& index = log["index"];
-  std::string indexText = !index["set"].get<bool>()
-                              ? std::string("not set")
-                              : "\"" + Visible(index["value"].get<std::string>()) + "\"";
-  if (index["set"].get<bool>() && !index["used"].get<bool>())
+  std::string indexText = !index["set"].get<bool>() ? std::string("not set")
+                          : index["value"].is_null()
+                              ? std::string("set,")
+                              : "\"" + Visible(StringOf(index, "value")) + "\"";
+  if (index["set"].get<bool>() && index["value"].is_null())
+    indexText += " refused: " + StringOf(index, "refusal") + "; treated as unset";
+  else if (index["set"].get<bool>() && !index["used"].get<bool>())
     indexText += " refused: it " +
                  (index["refusal"].is_null() ? std::string("does not fit the log file's name")
                                              : index["refusal"].get<std::string>()) +
@@ -141,7 +156,9 @@ std::string LogText(const Json& log, const Json& config) {
     size = Size(file) + " bytes: kept at the next start (emptied above " +
            std::to_string(log::kSizeLimit) + ")";
   t += Row("size", size);
-  if (file["heldByAnotherProcess"].get<bool>())
+  if (file["heldByAnotherProcess"].is_null())
+    t += Row("in use", "cannot be told: " + StringOf(file, "heldUnknown"));
+  else if (file["heldByAnotherProcess"].get<bool>())
     t += Row("in use",
              "held by another process with the same zn_index: this process will log "
              "nothing");

@@ -115,23 +115,10 @@ bool LogFileFor(const SupportPaths& paths, const std::string* index, std::string
   return true;
 }
 
-// `before`: the same folder listed earlier, whose holders count for the
-// files it held (this process may hold one itself since).
-Json LogFilesOf(const SupportPaths& paths, bool* failed,
-                const std::vector<LogFileInfo>* before = nullptr) {
+Json LogFilesOf(const SupportPaths& paths, bool* failed) {
   std::vector<LogFileInfo> files;
   std::string why;
   const bool listed = ListLogFiles(paths.logFolder, &files, &why);
-  if (before != nullptr) {
-    for (LogFileInfo& file : files) {
-      // A file made since was made by this process's own line: nobody held it.
-      file.access = LogFileAccess::kFree;
-      file.accessWhy.clear();
-      for (const LogFileInfo& earlier : *before)
-        if (earlier.name == file.name)
-          file.access = earlier.access, file.accessWhy = earlier.accessWhy;
-    }
-  }
   const bool missing = !listed && !platform::PathExists(paths.logFolder.c_str());
   if (missing) why = "it does not exist yet: the first log line makes it";
   *failed = !listed && !missing;
@@ -380,21 +367,18 @@ Report BuildSupportReport(Library& library, const SupportPaths& paths,
                           const std::string& htmlFile) {
   ReportParts parts;
   parts.generated = Now();
-  // Who holds the log files is asked before this process logs anything
-  // itself: the GPU section does, and then the library holds the file.
+  // Everything about the application's log files is read before the library
+  // is asked anything that could log (the GPU section hands it driver texts),
+  // although the library in zninfo logs to a file of zninfo's own.
   parts.status = BuildStatusReport(library).json;
   parts.check = BuildCheckReport("").json;
   if (parts.check.contains("outcome"))
     parts.check["nextLoad"] = "At the next load: " + OutcomeText(parts.check["outcome"]);
-  std::vector<LogFileInfo> before;
-  std::string unused;
-  ListLogFiles(paths.logFolder, &before, &unused);
-  parts.gpu = BuildGpuReport(library, {}).json;
-  // Listed again for their sizes and the file that the GPU section's line made.
   bool failed = false;
-  parts.logFiles = LogFilesOf(paths, &failed, &before);
-  parts.system = SystemJson(GatherSystemFacts());
+  parts.logFiles = LogFilesOf(paths, &failed);
   parts.logTail = TailOf(parts.status["log"]["file"].value("path", ""), kReportTailLines);
+  parts.system = SystemJson(GatherSystemFacts());
+  parts.gpu = BuildGpuReport(library, {}).json;
   for (std::string& notice : library.TakeNotices()) parts.notices.push_back(std::move(notice));
 
   Report report;
