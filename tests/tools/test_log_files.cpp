@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdint.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +24,57 @@ TEST(LastLines, CountsFromTheEndWhateverTheLineEnds) {
   EXPECT_EQ(LastLines("a\r\n\r\nb\r\n", 2), (Lines{"", "b"}));
   EXPECT_EQ(LastLines("", 10), Lines{});
   EXPECT_EQ(LastLines("a\r\n", 0), Lines{});
+}
+
+TEST(ParseLineCount, TakesACountOfAtLeastOneAndNothingElse) {
+  const std::pair<const char*, size_t> counts[] = {
+      {"1", 1}, {"200", 200}, {"007", 7}, {"18446744073709551615", SIZE_MAX}};
+  for (const auto& [text, expected] : counts) {
+    size_t count = 0;
+    std::string why;
+    EXPECT_TRUE(ParseLineCount(text, &count, &why)) << text;
+    EXPECT_EQ(count, expected) << text;
+  }
+  for (const char* text : {"0", "00", "-1", "+1", "", "x", "1x", " 1", "1.5",
+                           "18446744073709551616", "99999999999999999999999"}) {
+    size_t count = 12345;
+    std::string why;
+    EXPECT_FALSE(ParseLineCount(text, &count, &why)) << text;
+    EXPECT_EQ(count, 12345u) << text;
+    EXPECT_NE(why.find("--tail takes a count of lines"), std::string::npos) << why;
+  }
+}
+
+// Read backwards in blocks smaller than a line, the tail is what LastLines
+// finds in the whole text, as the file's own bytes.
+TEST(ReadLogTail, GivesTheLastLinesAsTheFilesBytes) {
+  fake::ScopedFakePlatform platform;
+  const std::string path = "C:\\Users\\zn\\AppData\\Roaming\\log.txt";
+  const std::string texts[] = {"a\r\nbb\r\nccc\r\n",
+                               "a\nbb\nccc",
+                               "first line, longer than a block\r\nsecond\r\n\r\nlast\r\n",
+                               "\r\n\r\n",
+                               "one line without an end",
+                               ""};
+  for (const std::string& text : texts) {
+    platform.state().files[path] = text;
+    for (size_t count : {1, 2, 3, 10}) {
+      for (uint32_t block : {1u, 3u, 7u, 65536u}) {
+        const LogTail tail = ReadLogTail(path, count, block);
+        ASSERT_TRUE(tail.read) << tail.why;
+        EXPECT_EQ(tail.bytes, text.substr(TailStart(text, count)))
+            << count << " lines of \"" << text << "\" in blocks of " << block;
+        EXPECT_EQ(LastLines(tail.bytes, count), LastLines(text, count));
+      }
+    }
+    EXPECT_EQ(ReadLogTail(path, 0, 3).bytes, text);
+  }
+  EXPECT_EQ(TailStart("a\r\nb\r\nc\r\n", 2), 3u);
+  EXPECT_EQ(TailStart("a\r\nb\r\nc", 1), 6u);
+
+  const LogTail missing = ReadLogTail("C:\\nothing.txt", 5);
+  EXPECT_FALSE(missing.exists);
+  EXPECT_FALSE(missing.read);
 }
 
 TEST(SplitLogLine, TakesTheTagBeforeTheTwoBlanks) {

@@ -15,6 +15,7 @@
 #endif
 
 #include <algorithm>
+#include <fstream>
 
 #include "file_users.h"
 #include "harness.h"
@@ -252,6 +253,54 @@ TEST(SupportReport, HoldsItsEightSectionsAsJsonAndAsText) {
     ASSERT_NE(found, std::string::npos) << "no \"" << part << "\" in order in:\n" << text.output;
     at = found;
   }
+}
+
+// "zninfo log show > saved.txt" saves the file: its bytes, CR LF and all,
+// without the library's notices; --tail takes only a count of at least 1.
+TEST(SupportLog, ShowGivesTheFilesBytesAndRefusesABadTail) {
+  TestHome home;
+  home.WriteSettings("gpu.info\ngpu.version = 2\n");
+  std::filesystem::create_directories(home.logFolder());
+  const std::string log = "a  1\r\nb  2\nc  3\r\r\nno end";
+  WriteFileBytes(home.logFolder() / "gpu-.txt", log);
+  EXPECT_EQ(home.RunProgram("zninfo", {"log", "show"}, kNoIndex).output, log);
+  EXPECT_EQ(home.RunProgram("zninfo", {"log", "show", "--tail", "2"}, kNoIndex).output,
+            "c  3\r\r\nno end");
+
+  const Json whole = JsonOf(Zninfo(home, {"--json", "log", "show"}));
+  EXPECT_EQ(whole["linesAsked"], Json()) << whole.dump();
+  EXPECT_EQ(whole["lines"].size(), 4u) << whole.dump();
+  EXPECT_EQ(JsonOf(Zninfo(home, {"--json", "log", "show", "--tail", "3"}))["linesAsked"], 3);
+
+  for (const char* tail : {"0", "-1", "18446744073709551616", "x"}) {
+    const ZninfoResult text = Zninfo(home, {"log", "show", "--tail=" + std::string(tail)});
+    EXPECT_EQ(text.exitCode, 2) << tail << ": " << text.output;
+    EXPECT_EQ(text.output.find("a  1"), std::string::npos) << text.output;
+    const ZninfoResult json =
+        Zninfo(home, {"--json", "log", "show", "--tail=" + std::string(tail)});
+    EXPECT_EQ(json.exitCode, 2);
+    EXPECT_NE(JsonOf(json).value("error", "").find("--tail takes a count of lines"),
+              std::string::npos)
+        << json.output;
+  }
+}
+
+// The tail of a log larger than zninfo would read whole comes from its end.
+// The file is sparse: 300 MB that cost no disk.
+TEST(SupportLog, ShowTakesTheTailOfALargeLogFromItsEnd) {
+  TestHome home;
+  home.WriteSettings("gpu.info\n");
+  std::filesystem::create_directories(home.logFolder());
+  const std::filesystem::path path = home.logFolder() / "gpu-.txt";
+  WriteFileBytes(path, "first  line\r\n");
+  std::filesystem::resize_file(path, 300000000);
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << "\r\nrender  last but one\r\nrender  last\r\n";
+  }
+  const ProbeResult run = home.RunProgram("zninfo", {"log", "show", "--tail", "2"}, kNoIndex);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "render  last but one\r\nrender  last\r\n");
 }
 
 // A log that each line of the application made, `size` bytes long.

@@ -2,12 +2,14 @@
 
 #include "zninfo/log_files.h"
 
+#include <stdint.h>
 #include <stdio.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "log/log_file.h"
 #include "platform/platform.h"
@@ -138,6 +140,85 @@ std::vector<std::string> LastLines(const std::string& text, size_t count) {
   if (!text.empty() && end == 0 && lines.size() < count && text[0] == '\n') lines.emplace_back();
   std::reverse(lines.begin(), lines.end());
   return lines;
+}
+
+bool ParseLineCount(const std::string& text, size_t* count, std::string* why) {
+  size_t value = 0;
+  bool digits = !text.empty();
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      digits = false;
+      break;
+    }
+    const size_t digit = static_cast<size_t>(c - '0');
+    if (value > (SIZE_MAX - digit) / 10) {
+      *why = "--tail takes a count of lines, and " + text + " is too large for one";
+      return false;
+    }
+    value = value * 10 + digit;
+  }
+  if (!digits || value == 0) {
+    *why = "--tail takes a count of lines of at least 1, not \"" + text + "\"";
+    return false;
+  }
+  *count = value;
+  return true;
+}
+
+size_t TailStart(const std::string& text, size_t count) {
+  size_t end = text.size();
+  if (end > 0 && text[end - 1] == '\n') --end;  // the last line's own end
+  for (size_t lines = 0; lines < count && end > 0; ++lines) {
+    const size_t newline = text.rfind('\n', end - 1);
+    if (newline == std::string::npos) return 0;
+    if (lines + 1 == count) return newline + 1;
+    end = newline;
+  }
+  return end == 0 ? 0 : end + 1;
+}
+
+LogTail ReadLogTail(const std::string& path, size_t count, uint32_t block) {
+  LogTail tail;
+  platform::FileError error;
+  platform::ScopedFile file(platform::OpenForReadingShared(path.c_str(), &error));
+  if (!file.IsValid()) {
+    tail.exists = platform::PathExists(path.c_str());
+    tail.why = error.text;
+    return tail;
+  }
+  tail.exists = true;
+  uint64_t size = 0;
+  if (!platform::GetFileSize(file.Get(), &size)) {
+    tail.why = "its size cannot be read";
+    return tail;
+  }
+  // From the end backwards until the block read holds the lines asked for;
+  // whatever was written after the size was taken waits for the next look.
+  std::string bytes;
+  uint64_t start = size;
+  std::vector<char> buffer(block);
+  while (start > 0) {
+    const uint32_t want = static_cast<uint32_t>(start < block ? start : block);
+    start -= want;
+    if (!platform::SeekTo(file.Get(), start)) {
+      tail.why = "it cannot be positioned";
+      return tail;
+    }
+    uint32_t got = 0, have = 0;
+    while (have < want &&
+           platform::ReadSome(file.Get(), buffer.data() + have, want - have, &got, &error) &&
+           got > 0)
+      have += got;
+    if (have < want && error.text[0] != '\0') {
+      tail.why = error.text;
+      return tail;
+    }
+    bytes.insert(0, buffer.data(), have);
+    if (count != 0 && TailStart(bytes, count) != 0) break;
+  }
+  tail.read = true;
+  tail.bytes = count == 0 ? std::move(bytes) : bytes.substr(TailStart(bytes, count));
+  return tail;
 }
 
 bool SplitLogLine(const std::string& line, std::string* tag, std::string* message) {

@@ -41,6 +41,27 @@ bool ListLogFiles(const std::string& folder, std::vector<LogFileInfo>* files, st
 // "2026-12-22 18:43:14 UTC".
 std::string UtcText(int64_t secondsSince1970);
 
+// A log file's last lines as its bytes, line ends and all.
+struct LogTail {
+  bool exists = false;  // false: there is no such file
+  bool read = false;    // false: it cannot be read (`why`)
+  std::string why;
+  std::string bytes;  // the lines asked for, exactly as the file holds them
+};
+
+// The last `count` lines of the log file at `path` (0: the whole file),
+// counted as LastLines counts them. Read backwards from the end in blocks of
+// `block` bytes, so that the tail of a large log costs no more than the tail.
+LogTail ReadLogTail(const std::string& path, size_t count, uint32_t block = 65536);
+
+// "--tail N": a count of lines of at least 1, in decimal digits. False, with
+// the reason, for anything else (0, a sign, a count that does not fit).
+bool ParseLineCount(const std::string& text, size_t* count, std::string* why);
+
+// Where the last `count` lines of `text` start (0: all of it), as LastLines
+// counts them.
+size_t TailStart(const std::string& text, size_t count);
+
 // The last `count` lines of a log text, without their line ends (CR LF or LF).
 std::vector<std::string> LastLines(const std::string& text, size_t count);
 

@@ -221,7 +221,7 @@ Json LogTailJson(const std::string& path, bool exists, const std::string& why,
   return {{"file", path},
           {"exists", exists},
           {"readProblem", why.empty() ? Json(nullptr) : Json(why)},
-          {"linesAsked", asked},
+          {"linesAsked", asked == 0 ? Json(nullptr) : Json(asked)},
           {"lines", list}};
 }
 

@@ -67,7 +67,7 @@ Json LogFilesJson(const std::string& folder, bool listed, const std::string& why
 std::string LogFilesText(const Json& logFiles);
 
 // The last lines of a log file; `exists` false when there is none yet, `why`
-// when it cannot be read. `asked` 0: the whole file.
+// when it cannot be read. `asked` 0: the whole file ("linesAsked" null).
 Json LogTailJson(const std::string& path, bool exists, const std::string& why,
                  const std::vector<std::string>& lines, size_t asked);
 std::string LogTailText(const Json& logTail);

@@ -31,9 +31,6 @@ constexpr char kNativeLineEnd[] = "\r\n";
 constexpr char kNativeLineEnd[] = "\n";
 #endif
 
-// A log file may grow past its limit within one long session; more than this
-// is not a log file that zninfo holds in memory whole.
-constexpr size_t kLargestLogRead = size_t{256} * 1024 * 1024;
 constexpr size_t kReportTailLines = 200;
 constexpr size_t kFollowStartLines = 10;
 
@@ -125,11 +122,13 @@ Json LogFilesOf(const SupportPaths& paths, bool* failed) {
   return LogFilesJson(paths.logFolder, listed, why, files, "gpu-" + paths.index + ".txt");
 }
 
-Json TailOf(const std::string& path, size_t lines) {
-  const FileRead log = ReadSmallFile(path, kLargestLogRead);
-  return LogTailJson(path, log.state != FileState::kMissing,
-                     log.state == FileState::kUnreadable ? log.why : std::string(),
-                     LastLines(log.bytes, lines), lines);
+// `lines` 0: the whole file. `shown` (if not null) gets the bytes of the lines.
+Json TailOf(const std::string& path, size_t lines, std::string* shown = nullptr) {
+  LogTail tail = ReadLogTail(path, lines);
+  Json json = LogTailJson(path, tail.exists, tail.read ? std::string() : tail.why,
+                          LastLines(tail.bytes, lines == 0 ? SIZE_MAX : lines), lines);
+  if (shown != nullptr) *shown = std::move(tail.bytes);
+  return json;
 }
 
 std::string Now() {
@@ -164,8 +163,8 @@ std::string ReportText(const Json& r) {
   return t;
 }
 
-// The one text option that tells "not given" from "given empty": INDEX "" is
-// the log file of an unset zn_index.
+// A text option that tells "not given" from "given empty": INDEX "" is the
+// log file of an unset zn_index.
 struct IndexArgument {
   std::string value;
   CLI::Option* option = nullptr;
@@ -213,7 +212,10 @@ void AddLogCommand(CommandList* commands) {
     CLI::App* show = nullptr;
     CLI::App* follow = nullptr;
     IndexArgument showIndex, followIndex;
-    size_t tail = 0;
+    // Taken as text, so that 0, a sign or an overflow is refused with a
+    // reason rather than read as some other count.
+    IndexArgument tail;
+    std::string shown;  // the bytes "log show" prints
   };
   auto args = std::make_shared<LogArguments>();
   Command log{
@@ -226,7 +228,8 @@ void AddLogCommand(CommandList* commands) {
         args->show->fallthrough();
         args->showIndex.option = args->show->add_option(
             "INDEX", args->showIndex.value, "the instance index (default: the current zn_index)");
-        args->show->add_option("--tail", args->tail, "only the last N lines");
+        args->tail.option = args->show->add_option("--tail", args->tail.value,
+                                                   "only the last N lines (N at least 1)");
         args->follow = command.add_subcommand(
             "follow", "the last lines, then each line as it is written, until interrupted");
         args->follow->fallthrough();
@@ -235,13 +238,17 @@ void AddLogCommand(CommandList* commands) {
       },
       [args](Library*) {
         if (args->show->parsed())
-          return BuildLogShowReport(LibraryPaths(), args->showIndex.Get(), args->tail);
+          return BuildLogShowReport(LibraryPaths(), args->showIndex.Get(), args->tail.Get(),
+                                    &args->shown);
         return BuildLogListReport(LibraryPaths());
       },
+      // The file's own bytes, so that "zninfo log show > saved.txt" saves the
+      // file; the library's notices are left out of it.
       [args](const Json& report) {
-        return args->show->parsed() ? LogShowText(report) : LogFilesText(report);
+        return args->show->parsed() ? args->shown : LogFilesText(report);
       },
       false};
+  log.showsNotices = true;
   log.stream = [args](Library*, Streams* streams) -> std::optional<int> {
     if (!args->follow->parsed()) return std::nullopt;
     std::string path, why;
@@ -340,27 +347,29 @@ Report BuildLogListReport(const SupportPaths& paths) {
   return report;
 }
 
-Report BuildLogShowReport(const SupportPaths& paths, const std::string* index, size_t tail) {
+Report BuildLogShowReport(const SupportPaths& paths, const std::string* index,
+                          const std::string* tail, std::string* shown) {
   Report report;
   std::string path, why;
+  size_t count = 0;
+  if (tail != nullptr && !ParseLineCount(*tail, &count, &why)) {
+    report.json = {{"file", nullptr}, {"error", why}};
+    report.exitStatus = kExitFailed;
+    return report;
+  }
   if (!LogFileFor(paths, index, &path, &why)) {
     report.json = {{"file", nullptr}, {"error", why}};
     report.exitStatus = kExitFailed;
     return report;
   }
-  report.json = TailOf(path, tail == 0 ? SIZE_MAX : tail);
-  if (!report.json["exists"].get<bool>()) report.json["error"] = path + ": no such log file";
-  if (report.json.contains("error") && !report.json["error"].is_null())
-    report.exitStatus = kExitFailed;
-  else
-    report.json.erase("error");
+  report.json = TailOf(path, count, shown);
+  if (!report.json["exists"].get<bool>())
+    report.json["error"] = path + ": no such log file";
+  else if (report.json["readProblem"].is_string())
+    report.json["error"] =
+        path + ": cannot be read: " + report.json["readProblem"].get<std::string>();
+  if (report.json.contains("error")) report.exitStatus = kExitFailed;
   return report;
-}
-
-std::string LogShowText(const Json& r) {
-  std::string t;
-  for (const Json& line : r["lines"]) t += Visible(line.get<std::string>()) + "\n";
-  return t;
 }
 
 Report BuildSupportReport(Library& library, const SupportPaths& paths,
