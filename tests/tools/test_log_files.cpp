@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+
 #include "platform/fake/fake_platform.h"
 #include "zninfo/log_files.h"
 
@@ -106,10 +108,31 @@ TEST(UtcText, GivesTheCivilDate) {
   EXPECT_EQ(UtcText(-1), "1969-12-31 23:59:59 UTC");
 }
 
+// What the hook below does while a block of the followed file is read.
+std::string* g_growing = nullptr;  // the followed file's content
+std::string g_arrivesDuringRead;   // appended as the next read begins
+int g_reads = 0;
+
+void OnRead(fake::HookedCall call) {
+  if (call != fake::HookedCall::kReadSome) return;
+  ++g_reads;
+  if (g_growing != nullptr && !g_arrivesDuringRead.empty()) {
+    *g_growing += g_arrivesDuringRead;
+    g_arrivesDuringRead.clear();
+  }
+}
+
 // Follows the fake's file while a script changes it between polls.
 class FollowTest : public testing::Test {
  protected:
   const std::string path_ = "C:\\Users\\zn\\AppData\\Roaming\\Tessarin2\\gpu_bug\\gpu-.txt";
+
+  void SetUp() override {
+    g_growing = nullptr;
+    g_arrivesDuringRead.clear();
+    g_reads = 0;
+  }
+  void TearDown() override { g_growing = nullptr; }
 
   Lines Follow(size_t initialLines, const std::vector<std::function<void(std::string&)>>& steps) {
     Lines emitted;
@@ -121,8 +144,21 @@ class FollowTest : public testing::Test {
           if (step == steps.size()) return false;
           steps[step++](platform_.state().files[path_]);
           return true;
-        });
+        },
+        std::chrono::milliseconds(0));
     return emitted;
+  }
+
+  // The file replaced under its name by another one.
+  void Replace(std::string& file, const std::string& content) {
+    ++platform_.state().fileIds[path_];
+    file = content;
+  }
+
+  bool Noticed(const char* what) const {
+    for (const std::string& notice : notices_)
+      if (notice.find(what) != std::string::npos) return true;
+    return false;
   }
 
   fake::ScopedFakePlatform platform_;
@@ -141,6 +177,48 @@ TEST_F(FollowTest, PrintsTheEndThenEachLineOnceItIsWhole) {
   EXPECT_TRUE(notices_.empty());
 }
 
+// An unended last line at the start is not printed until its end arrives.
+TEST_F(FollowTest, KeepsAnUnendedLastLineUntilItsEndArrives) {
+  platform_.state().files[path_] = "old 1\r\ntag  hal";
+  const Lines emitted = Follow(5, {
+                                      [](std::string&) {},
+                                      [](std::string& f) { f += "f and mo"; },
+                                      [](std::string& f) { f += "re\r\nnext\r\n"; },
+                                  });
+  EXPECT_EQ(emitted, (Lines{"old 1", "tag  half and more", "next"}));
+}
+
+// Lines that arrive while the start or a poll is being read are counted
+// where they were read, so none comes out twice or out of order.
+TEST_F(FollowTest, ThePositionIsWhatWasRead) {
+  platform_.state().files[path_] = "one\r\ntwo\r\n";
+  fake::ScopedCallHook hook(OnRead);
+  g_growing = &platform_.state().files[path_];
+  g_arrivesDuringRead = "three\r\n";  // during the first read, after the size was taken
+  const Lines emitted = Follow(10, {
+                                       [](std::string&) {},
+                                       [](std::string&) { g_arrivesDuringRead = "five\r\n"; },
+                                       [](std::string& f) { f += "six\r\n"; },
+                                       [](std::string&) {},
+                                   });
+  EXPECT_EQ(emitted, (Lines{"one", "two", "three", "five", "six"}));
+}
+
+// Replaced by a file at least as long as the old position: found by the
+// file's identity, followed from its start.
+TEST_F(FollowTest, FindsAReplacementByItsIdentityNotItsSize) {
+  platform_.state().files[path_] = "a  1\r\nb  2\r\n";
+  const Lines emitted =
+      Follow(10, {
+                     [this](std::string& f) { Replace(f, "new  1\r\nnew  2\r\nnew  3\r\n"); },
+                     [this](std::string& f) { Replace(f, "same  1\r\nsame  2\r\nsame  3\r\n"); },
+                     [](std::string& f) { f += "same  4\r\n"; },
+                 });
+  EXPECT_EQ(emitted, (Lines{"a  1", "b  2", "new  1", "new  2", "new  3", "same  1", "same  2",
+                            "same  3", "same  4"}));
+  EXPECT_TRUE(Noticed("replaced by a new file"));
+}
+
 TEST_F(FollowTest, StartsOverWhenTheFileIsEmptiedAndWaitsForAMissingOne) {
   const Lines emitted = Follow(10, {
                                        [](std::string& f) { f = std::string(50, 'x') + "\r\n"; },
@@ -150,6 +228,18 @@ TEST_F(FollowTest, StartsOverWhenTheFileIsEmptiedAndWaitsForAMissingOne) {
   ASSERT_EQ(notices_.size(), 3u);
   EXPECT_NE(notices_[0].find("waiting for"), std::string::npos);
   EXPECT_NE(notices_[2].find("emptied"), std::string::npos);
+}
+
+// A large log is followed from near its end: its start is never read.
+TEST_F(FollowTest, StartsNearTheEndOfALargeFile) {
+  std::string& file = platform_.state().files[path_];
+  for (int line = 0; file.size() < 32 * 1024 * 1024; ++line)
+    file += "render  frame " + std::to_string(line) + "\r\n";
+  file += "render  the last\r\n";
+  fake::ScopedCallHook hook(OnRead);
+  const Lines emitted = Follow(1, {[](std::string& f) { f += "next\r\n"; }});
+  EXPECT_EQ(emitted, (Lines{"render  the last", "next"}));
+  EXPECT_LE(g_reads, 4) << "reads of a 32 MiB file whose last line was asked for";
 }
 
 }  // namespace

@@ -49,21 +49,27 @@ int64_t SecondsSince1970(std::filesystem::file_time_type time) {
 struct Poll {
   bool exists = false;
   uint64_t size = 0;
-  std::string bytes;  // from the position asked for to the end
+  platform::FileIdentity identity;
+  std::string bytes;  // from the position asked for to the end, as far as it was read
 };
 
-Poll ReadFrom(const std::string& path, uint64_t position) {
+// Reads from `position` to the end; `position` is kept when the file turns
+// out to be another one than `known` or shorter than it, and then the poll
+// starts at 0 instead: the caller tells which from `identity` and `size`.
+Poll ReadFrom(const std::string& path, uint64_t position, const platform::FileIdentity& known) {
   Poll poll;
-  const platform::FileHandle file = platform::OpenForReadingShared(path.c_str(), nullptr);
-  if (file == platform::kInvalidFile) return poll;
-  poll.exists = platform::GetFileSize(file, &poll.size);
-  if (poll.exists && poll.size > position && platform::SeekTo(file, position)) {
-    char buffer[8192];
-    uint32_t count = 0;
-    while (platform::ReadSome(file, buffer, sizeof(buffer), &count, nullptr) && count > 0)
-      poll.bytes.append(buffer, count);
-  }
-  platform::CloseFile(file);
+  platform::ScopedFile file(platform::OpenForReadingShared(path.c_str(), nullptr));
+  if (!file.IsValid()) return poll;
+  poll.exists = platform::GetFileSize(file.Get(), &poll.size);
+  if (!poll.exists) return poll;
+  platform::GetFileIdentity(file.Get(), &poll.identity);
+  if (poll.identity != known || poll.size < position) position = 0;
+  if (!platform::SeekTo(file.Get(), position)) return poll;
+  // Up to the end as it is while reading: what is read is what counts.
+  char buffer[8192];
+  uint32_t count = 0;
+  while (platform::ReadSome(file.Get(), buffer, sizeof(buffer), &count, nullptr) && count > 0)
+    poll.bytes.append(buffer, count);
   return poll;
 }
 
@@ -192,6 +198,8 @@ LogTail ReadLogTail(const std::string& path, size_t count, uint32_t block) {
     tail.why = "its size cannot be read";
     return tail;
   }
+  platform::GetFileIdentity(file.Get(), &tail.identity);
+  tail.end = size;
   // From the end backwards until the block read holds the lines asked for;
   // whatever was written after the size was taken waits for the next look.
   std::string bytes;
@@ -232,17 +240,28 @@ bool SplitLogLine(const std::string& line, std::string* tag, std::string* messag
 void FollowLogFile(const std::string& path, size_t initialLines,
                    const std::function<void(const std::string&)>& emit,
                    const std::function<void(const std::string&)>& notice,
-                   const std::function<bool()>& keepGoing) {
-  Poll first = ReadFrom(path, 0);
-  if (!first.exists) notice("waiting for " + path + " to appear");
-  for (const std::string& line : LastLines(first.bytes, initialLines)) emit(line);
-  uint64_t position = first.size;
-  bool exists = first.exists;
-  // Lines are printed whole; the start of a line still being written waits.
+                   const std::function<bool()>& keepGoing, std::chrono::milliseconds interval) {
+  // Lines are printed whole; the start of a line still being written waits
+  // for its end.
   std::string partial;
+  const auto take = [&](const std::string& bytes) {
+    partial += bytes;
+    size_t newline;
+    while ((newline = partial.find('\n')) != std::string::npos) {
+      emit(WithoutLineEnd(partial.substr(0, newline + 1)));
+      partial.erase(0, newline + 1);
+    }
+  };
+  // Only the end is read to start with, however large the file is.
+  const LogTail first = ReadLogTail(path, initialLines);
+  if (!first.read) notice("waiting for " + path + " to appear");
+  take(first.bytes);
+  uint64_t position = first.end;
+  platform::FileIdentity identity = first.identity;
+  bool exists = first.read;
   while (keepGoing()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    Poll poll = ReadFrom(path, position);
+    std::this_thread::sleep_for(interval);
+    Poll poll = ReadFrom(path, position, identity);
     if (!poll.exists) {
       if (exists) notice(path + " was removed; waiting for it to come back");
       exists = false;
@@ -250,21 +269,21 @@ void FollowLogFile(const std::string& path, size_t initialLines,
       partial.clear();
       continue;
     }
-    if (!exists) notice(path + " appeared");
-    exists = true;
-    if (poll.size < position) {
+    if (!exists) {
+      notice(path + " appeared");
+    } else if (poll.identity != identity) {
+      notice(path + " was replaced by a new file; following it from its start");
+      position = 0;
+      partial.clear();
+    } else if (poll.size < position) {
       notice(path + " was emptied; following it from its start");
       position = 0;
       partial.clear();
-      poll = ReadFrom(path, 0);
     }
+    exists = true;
+    identity = poll.identity;
     position += poll.bytes.size();
-    partial += poll.bytes;
-    size_t newline;
-    while ((newline = partial.find('\n')) != std::string::npos) {
-      emit(WithoutLineEnd(partial.substr(0, newline + 1)));
-      partial.erase(0, newline + 1);
-    }
+    take(poll.bytes);
   }
 }
 

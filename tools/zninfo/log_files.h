@@ -11,10 +11,12 @@
 
 #include <stdint.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "zninfo/host.h"
 
 namespace zn::zninfo {
@@ -47,6 +49,8 @@ struct LogTail {
   bool read = false;    // false: it cannot be read (`why`)
   std::string why;
   std::string bytes;  // the lines asked for, exactly as the file holds them
+  uint64_t end = 0;   // the offset in the file where `bytes` end
+  platform::FileIdentity identity;
 };
 
 // The last `count` lines of the log file at `path` (0: the whole file),
@@ -68,15 +72,19 @@ std::vector<std::string> LastLines(const std::string& text, size_t count);
 // The tag of a log line ("<tag>  <message>"); false when the line has none.
 bool SplitLogLine(const std::string& line, std::string* tag, std::string* message);
 
-// Prints (through `emit`) each line appended to `path` after its last
-// `initialLines`, as it is written, until `keepGoing` says no; a file that
-// is emptied (as a new process does above 1 MiB) is followed from its start,
-// and a file that is missing is waited for. `notice` gets what happened to
-// the file itself.
+// Prints (through `emit`) the last `initialLines` lines of `path`, read from
+// its end, then each line appended to it as it is written, polling every
+// `interval`, until `keepGoing` says no. A line is printed once its line end
+// has arrived. What was read is what counts, so a line that arrives during a
+// read is printed once. A file that is emptied (as a new process does above
+// 1 MiB), or replaced under its name by another (found by its identity, not
+// by its size), is followed from its start; a missing one is waited for.
+// `notice` gets what happened to the file itself.
 void FollowLogFile(const std::string& path, size_t initialLines,
                    const std::function<void(const std::string&)>& emit,
                    const std::function<void(const std::string&)>& notice,
-                   const std::function<bool()>& keepGoing);
+                   const std::function<bool()>& keepGoing,
+                   std::chrono::milliseconds interval = std::chrono::milliseconds(200));
 
 }  // namespace zn::zninfo
 

@@ -47,6 +47,9 @@ struct FakeState {
   std::set<std::string> directories;         // existing folders
   std::map<std::string, std::string> files;  // path -> content
   std::set<std::string> lockedFiles;         // held open for writing by another process
+  // The identity of the file that has each name (0 when not set); a test
+  // that replaces a file under its name gives the name a new one.
+  std::map<std::string, uint64_t> fileIds;
   std::map<std::string, std::string> environment;
 
   // How the system counts path texts: as Windows does (UTF-16 code units,
@@ -122,6 +125,7 @@ class ScopedFakePlatform {
 enum class HookedCall {
   kWriteFile,           // between the log's echo and its write of the line
   kQueryKernelVersion,  // between the version query and its correction
+  kReadSome,            // before zninfo reads a block of a log file
 };
 
 using CallHook = void (*)(HookedCall call);

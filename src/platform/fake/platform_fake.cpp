@@ -373,6 +373,7 @@ FileHandle OpenForReadingShared(const char* path, FileError* error) {
 }
 
 bool ReadSome(FileHandle file, void* buffer, uint32_t size, uint32_t* count, FileError* error) {
+  fake::RunCallHook(fake::HookedCall::kReadSome);
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   fake::OpenFile* open = fake::Lookup(file);
   if (open == nullptr || State().readFails) return Fail(error);
@@ -389,6 +390,16 @@ bool SeekTo(FileHandle file, uint64_t offset) {
   fake::OpenFile* open = fake::Lookup(file);
   if (open == nullptr) return false;
   open->position = offset;
+  return true;
+}
+
+bool GetFileIdentity(FileHandle file, FileIdentity* identity) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  fake::OpenFile* open = fake::Lookup(file);
+  if (open == nullptr) return false;
+  identity->volume = 1;
+  const auto id = State().fileIds.find(open->path);
+  identity->file = id == State().fileIds.end() ? 0 : id->second;
   return true;
 }
 

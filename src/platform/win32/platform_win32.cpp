@@ -321,6 +321,14 @@ bool SeekTo(FileHandle file, uint64_t offset) {
   return SetFilePointerEx(ToHandle(file), position, nullptr, FILE_BEGIN) != FALSE;
 }
 
+bool GetFileIdentity(FileHandle file, FileIdentity* identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(ToHandle(file), &info)) return false;
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
 FileHandle CreateNewFile(const char* path, FileError* error) {
   return OpenWide(path, GENERIC_WRITE, 0, CREATE_NEW, error);
 }
