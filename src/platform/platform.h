@@ -241,6 +241,12 @@ struct FileIdentity {
 };
 bool GetFileIdentity(FileHandle file, FileIdentity* identity);
 
+// Whether this process may make entries in the folder at `path`, or write to
+// the file at `path`, asked without making or opening anything for writing:
+// zninfo tells whether the library's first log line can make its folder and
+// file. False with the system's reason.
+bool MayWrite(const char* path, FileError* error);
+
 // Creates `path` for writing; fails when something already exists there, so
 // that two editors never write the same new file.
 FileHandle CreateNewFile(const char* path, FileError* error);

@@ -79,6 +79,47 @@ TEST(ReadLogTail, GivesTheLastLinesAsTheFilesBytes) {
   EXPECT_FALSE(missing.read);
 }
 
+struct PlaceCase {
+  const char* name;
+  std::vector<std::string> folders;     // that exist, below the app-data folder
+  std::vector<std::string> files;       // that exist
+  std::vector<std::string> unwritable;  // of those
+  const char* problem;                  // null: writable
+};
+
+// Whether the first log line can make its folder and file, asked of the
+// fake without making anything. (Root writes into any folder on Linux, so
+// this is where each case is set up; the zninfo tests also run one against
+// an immutable folder.)
+TEST(CheckLogPlace, TellsWhetherTheFirstLineCanMakeTheFolderAndFile) {
+  const std::string maker = "C:\\Users\\zn\\AppData\\Roaming\\Tessarin2";
+  const std::string folder = maker + "\\gpu_bug";
+  const std::string file = folder + "\\gpu-.txt";
+  const PlaceCase cases[] = {
+      {"no maker folder", {}, {}, {}, "the maker folder "},
+      {"maker folder only", {maker}, {}, {}, nullptr},
+      {"maker folder unwritable", {maker}, {}, {maker}, "the log folder cannot be made in "},
+      {"log folder unwritable", {maker, folder}, {}, {folder}, "the log file cannot be made in "},
+      {"log folder unwritable, file there", {maker, folder}, {file}, {folder}, nullptr},
+      {"file unwritable", {maker, folder}, {file}, {file}, "cannot be written"},
+      {"all there", {maker, folder}, {file}, {}, nullptr},
+  };
+  for (const PlaceCase& c : cases) {
+    fake::ScopedFakePlatform platform;
+    platform.state().failureText = "Access is denied.";
+    for (const std::string& f : c.folders) platform.state().directories.insert(f);
+    for (const std::string& f : c.files) platform.state().files[f] = "line\r\n";
+    for (const std::string& f : c.unwritable) platform.state().unwritable.insert(f);
+    const LogPlace place = CheckLogPlace(maker, folder, file);
+    EXPECT_EQ(place.writable, c.problem == nullptr) << c.name;
+    if (c.problem == nullptr) continue;
+    EXPECT_NE(place.problem.find(c.problem), std::string::npos) << c.name << ": " << place.problem;
+    EXPECT_EQ(place.why, c.unwritable.empty() ? "" : "Access is denied.") << c.name;
+    EXPECT_EQ(platform.state().directories.size(), c.folders.size() + 1) << c.name << ": made one";
+    EXPECT_EQ(platform.state().files.size(), c.files.size()) << c.name << ": made one";
+  }
+}
+
 TEST(SplitLogLine, TakesTheTagBeforeTheTwoBlanks) {
   std::string tag, message;
   ASSERT_TRUE(SplitLogLine("unknown  window raw opengl version 4.6", &tag, &message));

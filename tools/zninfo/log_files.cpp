@@ -81,6 +81,35 @@ std::string WithoutLineEnd(std::string line) {
 
 }  // namespace
 
+LogPlace CheckLogPlace(const std::string& makerFolder, const std::string& logFolder,
+                       const std::string& file) {
+  LogPlace place;
+  const auto refuse = [&place](const std::string& problem, const platform::FileError* error) {
+    place.writable = false;
+    place.problem = problem;
+    if (error != nullptr) place.why = error->text;
+    return place;
+  };
+  if (makerFolder.empty() || !platform::PathExists(makerFolder.c_str()))
+    return refuse(
+        "the maker folder " + makerFolder + " does not exist, and the library never makes it",
+        nullptr);
+  platform::FileError error;
+  if (!platform::PathExists(logFolder.c_str())) {
+    if (!platform::MayWrite(makerFolder.c_str(), &error))
+      return refuse("the log folder cannot be made in " + makerFolder, &error);
+    return place;
+  }
+  if (!platform::PathExists(file.c_str())) {
+    if (!platform::MayWrite(logFolder.c_str(), &error))
+      return refuse("the log file cannot be made in " + logFolder, &error);
+    return place;
+  }
+  if (!platform::MayWrite(file.c_str(), &error))
+    return refuse("the log file " + file + " cannot be written", &error);
+  return place;
+}
+
 bool LogFileIndex(const std::string& name, std::string* index) {
   const size_t prefix = sizeof(kPrefix) - 1, suffix = sizeof(kSuffix) - 1;
   if (name.size() < prefix + suffix || name.compare(0, prefix, kPrefix) != 0 ||

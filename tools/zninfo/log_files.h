@@ -33,6 +33,18 @@ struct LogFileInfo {
   bool emptiedAtNextStart = false;  // above 1 MiB: the next process to open it empties it
 };
 
+// Whether the library's first log line can reach the log file: the maker
+// folder must exist (the library never makes it), the log folder must exist
+// or be makeable in it, and the file must exist and be writable or be
+// makeable in the log folder. Asked without making anything.
+struct LogPlace {
+  bool writable = true;
+  std::string problem;  // what cannot be made or written, when not writable
+  std::string why;      // the system's reason; empty when there is none to give
+};
+LogPlace CheckLogPlace(const std::string& makerFolder, const std::string& logFolder,
+                       const std::string& file);
+
 // The index in a log file's name: "7" for "gpu-7.txt". False for other names.
 bool LogFileIndex(const std::string& name, std::string* index);
 

@@ -75,9 +75,19 @@ Json HeadlineJson(const Json& status, const std::string& generated, const Json& 
   const std::string state = StringMember(settings, "state");
   const size_t warnings = settings.value("warningCount", size_t{0});
 
+  const Json writable = log.value("writable", Json::object());
+  const bool canWrite = writable.value("ok", true);
+  const std::string cannotWrite =
+      StringMember(writable, "problem") +
+      (StringMember(writable, "why").empty() ? "" : ": " + StringMember(writable, "why"));
+
   Json lines = Json::array();
   const std::string level = TraceLevelName(traceLevel);
-  if (traceLevel < 1)
+  if (!canWrite)
+    lines.push_back(Line("Logging is " + std::string(traceLevel < 1 ? "off" : "on") + " (" + level +
+                             "), but the library cannot write its log file: " + cannotWrite,
+                         true));
+  else if (traceLevel < 1)
     lines.push_back(Line("Logging is off (" + level + "): only forced lines are written", true));
   else if (console)
     lines.push_back(Line(
@@ -102,7 +112,9 @@ Json HeadlineJson(const Json& status, const std::string& generated, const Json& 
     lines.push_back(
         Line("zn_index is refused (it " + refusal + "): the log goes to gpu-.txt", true));
 
-  if (!logFileExists)
+  if (!logFileExists && !canWrite)
+    lines.push_back(Line("No log file, and none can be made", true));
+  else if (!logFileExists)
     lines.push_back(Line("No log file yet", false));
   else if (heldJson.is_null())
     lines.push_back(Line("Whether another process holds the log file cannot be told: " +
@@ -122,7 +134,9 @@ Json HeadlineJson(const Json& status, const std::string& generated, const Json& 
       {"generated", generated},
       {"logging", traceLevel >= 1},
       {"traceLevel", level},
-      {"logTo", traceLevel < 1 ? Json(nullptr) : Json(console ? "console" : "file")},
+      {"logTo", traceLevel < 1 || (!console && !canWrite) ? Json(nullptr)
+                                                          : Json(console ? "console" : "file")},
+      {"logFileWritable", canWrite},
       {"logFile", logFile},
       {"settingsFile",
        {{"path", StringMember(settings, "path")}, {"state", state}, {"warningCount", warnings}}},

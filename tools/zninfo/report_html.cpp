@@ -245,11 +245,13 @@ std::string StatusHtml(const Json& status, size_t* warnings) {
                          " &middot; fence sync " +
                          (config.value("disableFenceSync", false) ? "disabled" : "not disabled"),
                      false, warnings);
-  rows +=
-      SummaryRow("log folder",
-                 "<code>" + Html(StringMember(folder, "path")) + "</code>" +
-                     (folder.value("exists", false) ? "" : " &mdash; made by the first log line"),
-                 false, warnings);
+  rows += SummaryRow("log folder",
+                     "<code>" + Html(StringMember(folder, "path")) + "</code>" +
+                         (folder.value("exists", false) ? ""
+                          : log.value("writable", Json::object()).value("ok", true)
+                              ? " &mdash; made by the first log line"
+                              : " &mdash; missing, and it cannot be made"),
+                     false, warnings);
   const bool indexSet = index.value("set", false);
   const std::string refusal = StringMember(index, "refusal");
   rows += SummaryRow("zn_index",

@@ -13,6 +13,7 @@
 #include "zninfo/known_keys.h"
 #include "zninfo/library.h"
 #include "zninfo/library_paths.h"
+#include "zninfo/log_files.h"
 #include "zninfo/settings_state.h"
 
 namespace zn::zninfo {
@@ -76,8 +77,12 @@ Json LogJson(const SupportPaths& paths, const ZnConfig& config) {
   fileJson["heldByAnotherProcess"] = held;
   fileJson["openProblem"] = problem;
 
+  const LogPlace place = CheckLogPlace(paths.makerFolder, paths.logFolder, file);
   Json j;
   j["enabled"] = config.traceLevel >= 1;
+  j["writable"] = {{"ok", place.writable},
+                   {"problem", place.writable ? Json(nullptr) : Json(place.problem)},
+                   {"why", place.why.empty() ? Json(nullptr) : Json(place.why)}};
   j["toConsole"] = config.traceLevel >= 1 && config.console != 0;
   j["folder"] = FileJson(paths.logFolder, "exists");
   j["index"] = std::move(indexJson);
@@ -121,14 +126,29 @@ std::string Size(const Json& file) { return std::to_string(file["size"].get<uint
 
 std::string LogText(const Json& log, const Json& config) {
   std::string t = "\nLog\n";
-  t += Row("logging", !log["enabled"].get<bool>()     ? "off: only forced lines are written"
-                      : config["console"].get<bool>() ? "on, to the console instead of the log file"
-                                                      : "on: lines go to the log file");
+  const Json writable = log.value("writable", Json::object());
+  const bool canWrite = writable.value("ok", true);
+  const std::string problem =
+      StringOf(writable, "problem") +
+      (StringOf(writable, "why").empty() ? "" : " (" + StringOf(writable, "why") + ")");
+  std::string logging;
+  if (!canWrite)
+    logging = (log["enabled"].get<bool>() ? "on, but no line can be written: "
+                                          : "off, and no line can be written at all, not even a "
+                                            "forced one: ") +
+              problem;
+  else if (!log["enabled"].get<bool>())
+    logging = "off: only forced lines are written";
+  else if (config["console"].get<bool>())
+    logging = "on, to the console instead of the log file";
+  else
+    logging = "on: lines go to the log file";
+  t += Row("logging", logging);
   const Json& folder = log["folder"];
-  t +=
-      Row("folder", Visible(folder["path"].get<std::string>()) +
-                        (folder["exists"].get<bool>() ? "  (exists)"
-                                                      : "  (missing: made by the first log line)"));
+  t += Row("folder", Visible(folder["path"].get<std::string>()) +
+                         (folder["exists"].get<bool>() ? "  (exists)"
+                          : canWrite                   ? "  (missing: made by the first log line)"
+                                                       : "  (missing, and it cannot be made)"));
   const Json& index = log["index"];
   std::string indexText = !index["set"].get<bool>() ? std::string("not set")
                           : index["value"].is_null()

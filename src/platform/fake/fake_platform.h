@@ -50,6 +50,9 @@ struct FakeState {
   // The identity of the file that has each name (0 when not set); a test
   // that replaces a file under its name gives the name a new one.
   std::map<std::string, uint64_t> fileIds;
+  // Folders and files that this process may not write (MayWrite says why,
+  // in failureCode and failureText).
+  std::set<std::string> unwritable;
   std::map<std::string, std::string> environment;
 
   // How the system counts path texts: as Windows does (UTF-16 code units,

@@ -403,6 +403,13 @@ bool GetFileIdentity(FileHandle file, FileIdentity* identity) {
   return true;
 }
 
+bool MayWrite(const char* path, FileError* error) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  const std::string name(path);
+  if (State().files.count(name) == 0 && State().directories.count(name) == 0) return Fail(error);
+  return State().unwritable.count(name) == 0 || Fail(error);
+}
+
 FileHandle CreateNewFile(const char* path, FileError* error) {
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   const std::string name(path);
