@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "child_process.h"
 #include "file_users.h"
 #include "harness.h"
 
@@ -302,6 +303,83 @@ TEST(SupportLog, ShowTakesTheTailOfALargeLogFromItsEnd) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output, "render  last but one\r\nrender  last\r\n");
 }
+
+#ifdef _WIN32
+// zninfo run with this process's own environment, which holds what no
+// UTF-8 spells; its standard output.
+std::string ZninfoInheritingTheEnvironment(const std::string& args) {
+  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  if (!CreatePipe(&read, &write, &inherit, 0)) return "no pipe";
+  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = write;
+  startup.hStdError = write;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  std::wstring commandLine =
+      L"\"" + TestProgramPath("zninfo").wstring() + L"\" " + std::wstring(args.begin(), args.end());
+  PROCESS_INFORMATION process = {};
+  const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, nullptr, &startup, &process);
+  CloseHandle(write);
+  std::string output;
+  char block[4096];
+  DWORD got = 0;
+  while (started && ReadFile(read, block, sizeof(block), &got, nullptr) && got > 0)
+    output.append(block, got);
+  CloseHandle(read);
+  if (!started) return "not started";
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return output;
+}
+
+// A lone surrogate in zn_index is no index the library can use: it logs to
+// gpu-.txt, and zninfo says why rather than "not set".
+TEST(SupportIndex, ALoneSurrogateIsSetButRefused) {
+  TestHome home;
+  home.WriteSettings("gpu.info\r\n");
+  ASSERT_TRUE(SetEnvironmentVariableW(L"zn_index", L"a\xD800z"));
+  const std::string json = ZninfoInheritingTheEnvironment("--json");
+  const std::string text = ZninfoInheritingTheEnvironment("");
+  SetEnvironmentVariableW(L"zn_index", nullptr);
+  const Json status = Json::parse(json, nullptr, false);
+  ASSERT_TRUE(status.is_object()) << json;
+  EXPECT_EQ(status["log"]["index"]["set"], true);
+  EXPECT_EQ(status["log"]["index"]["refusal"], "not valid UTF-16");
+  EXPECT_NE(status["log"]["file"]["path"].get<std::string>().find("gpu-.txt"), std::string::npos);
+  EXPECT_NE(text.find("set, refused: not valid UTF-16"), std::string::npos) << text;
+}
+
+// A log file whose name no UTF-8 spells is listed, not a crash.
+TEST(SupportLog, AFileNameThatIsNotUtf16IsListedAndReported) {
+  TestHome home;
+  home.WriteSettings("gpu.info\r\n");
+  std::filesystem::create_directories(home.logFolder());
+  const std::wstring name = (home.logFolder() / "gpu-").wstring() + L"\xDC00.txt";
+  const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Wine takes no such name (and shows a Unix name that is not UTF-8 with
+  // U+FFFD in place of its bytes), so only Windows itself runs this.
+  if (file == INVALID_HANDLE_VALUE) GTEST_SKIP() << "the file system takes no such name";
+  CloseHandle(file);
+  WriteFileBytes(home.logFolder() / "gpu-.txt", "unknown  line\r\n");
+  const ZninfoResult list = Zninfo(home, {"--json", "log"});
+  EXPECT_EQ(list.exitCode, 0) << list.output;
+  const Json files = JsonOf(list)["files"];
+  ASSERT_EQ(files.size(), 2u) << list.output;
+  bool listed = false;
+  for (const Json& f : files) listed = listed || f.value("nameNotUtf16", false);
+  EXPECT_TRUE(listed) << list.output;
+  const ZninfoResult report = Zninfo(home, {"report"}, {{"zn_index", ""}, {"DISPLAY", ""}});
+  EXPECT_EQ(report.exitCode, 0) << report.output;
+  EXPECT_NE(report.output.find("unknown  line"), std::string::npos) << report.output;
+  DeleteFileW(name.c_str());
+}
+#endif
 
 // A log that each line of the application made, `size` bytes long.
 std::string ApplicationLog(size_t size, const std::string& tag) {

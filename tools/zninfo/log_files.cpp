@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -73,6 +74,34 @@ Poll ReadFrom(const std::string& path, uint64_t position, const platform::FileId
   return poll;
 }
 
+// `name` as UTF-8. A Windows name may hold a lone surrogate, which no UTF-8
+// spells (path::u8string() throws on it): it comes out with U+FFFD in its
+// place, and false.
+bool Utf8Name(const std::filesystem::path& name, std::string* utf8) {
+  try {
+    *utf8 = name.u8string();
+    return true;
+  } catch (const std::exception&) {
+  }
+  auto native = name.native();
+  if constexpr (sizeof(native[0]) == 2) {
+    for (size_t i = 0; i < native.size(); ++i) {
+      const bool high = native[i] >= 0xD800 && native[i] < 0xDC00;
+      const bool low = native[i] >= 0xDC00 && native[i] < 0xE000;
+      if (high && i + 1 < native.size() && native[i + 1] >= 0xDC00 && native[i + 1] < 0xE000)
+        ++i;
+      else if (high || low)
+        native[i] = 0xFFFD;
+    }
+  }
+  try {
+    *utf8 = std::filesystem::path(native).u8string();
+  } catch (const std::exception&) {
+    utf8->clear();
+  }
+  return false;
+}
+
 std::string WithoutLineEnd(std::string line) {
   if (!line.empty() && line.back() == '\n') line.pop_back();
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -125,9 +154,18 @@ bool ListLogFiles(const std::string& folder, std::vector<LogFileInfo>* files, st
   fs::directory_iterator entry(fs::u8path(folder), error);
   for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
     LogFileInfo info;
-    info.name = entry->path().filename().u8string();
     std::error_code ignored;
+    const bool convertible = Utf8Name(entry->path().filename(), &info.name);
     if (!LogFileIndex(info.name, &info.index) || !entry->is_regular_file(ignored)) continue;
+    if (!convertible) {
+      // Listed, as it is there, but no UTF-8 path names it for a look inside.
+      info.nameNotUtf16 = true;
+      info.size = static_cast<uint64_t>(entry->file_size(ignored));
+      info.access = LogFileAccess::kUnknown;
+      info.accessWhy = "its name is not valid UTF-16, so zninfo cannot name it to the system";
+      files->push_back(std::move(info));
+      continue;
+    }
     info.path = entry->path().u8string();
     info.size = static_cast<uint64_t>(entry->file_size(ignored));
     const fs::file_time_type written = entry->last_write_time(ignored);

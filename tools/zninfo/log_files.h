@@ -31,6 +31,7 @@ struct LogFileInfo {
   LogFileAccess access = LogFileAccess::kCannotOpen;
   std::string accessWhy;            // kCannotOpen: the system's reason
   bool emptiedAtNextStart = false;  // above 1 MiB: the next process to open it empties it
+  bool nameNotUtf16 = false;        // `name` has U+FFFD for a lone surrogate; no `path`
 };
 
 // Whether the library's first log line can reach the log file: the maker

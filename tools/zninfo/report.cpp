@@ -196,7 +196,8 @@ Json LogFilesJson(const std::string& folder, bool listed, const std::string& why
                      f.access == LogFileAccess::kCannotOpen || f.access == LogFileAccess::kUnknown
                          ? Json(f.accessWhy)
                          : Json(nullptr)},
-                    {"emptiedAtNextStart", f.emptiedAtNextStart}});
+                    {"emptiedAtNextStart", f.emptiedAtNextStart},
+                    {"nameNotUtf16", f.nameNotUtf16}});
   return {{"folder", folder},
           {"listed", listed},
           {"listProblem", listed ? Json(nullptr) : Json(why)},
