@@ -10,6 +10,7 @@
 #include <exception>
 #include <filesystem>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "log/log_file.h"
@@ -85,13 +86,14 @@ bool Utf8Name(const std::filesystem::path& name, std::string* utf8) {
   }
   auto native = name.native();
   if constexpr (sizeof(native[0]) == 2) {
+    const auto unit = [&native](size_t i) { return static_cast<uint32_t>(native[i]); };
     for (size_t i = 0; i < native.size(); ++i) {
-      const bool high = native[i] >= 0xD800 && native[i] < 0xDC00;
-      const bool low = native[i] >= 0xDC00 && native[i] < 0xE000;
-      if (high && i + 1 < native.size() && native[i + 1] >= 0xDC00 && native[i + 1] < 0xE000)
+      const bool high = unit(i) >= 0xD800 && unit(i) < 0xDC00;
+      const bool low = unit(i) >= 0xDC00 && unit(i) < 0xE000;
+      if (high && i + 1 < native.size() && unit(i + 1) >= 0xDC00 && unit(i + 1) < 0xE000)
         ++i;
       else if (high || low)
-        native[i] = 0xFFFD;
+        native[i] = static_cast<std::decay_t<decltype(native[0])>>(0xFFFD);
     }
   }
   try {
