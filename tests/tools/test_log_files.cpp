@@ -47,6 +47,20 @@ TEST(ParseLineCount, TakesACountOfAtLeastOneAndNothingElse) {
   }
 }
 
+// What the hook below does while a block of the followed file is read.
+std::string* g_growing = nullptr;  // the followed file's content
+std::string g_arrivesDuringRead;   // appended as the next read begins
+int g_reads = 0;
+
+void OnRead(fake::HookedCall call) {
+  if (call != fake::HookedCall::kReadSome) return;
+  ++g_reads;
+  if (g_growing != nullptr && !g_arrivesDuringRead.empty()) {
+    *g_growing += g_arrivesDuringRead;
+    g_arrivesDuringRead.clear();
+  }
+}
+
 // Read backwards in blocks smaller than a line, the tail is what LastLines
 // finds in the whole text, as the file's own bytes.
 TEST(ReadLogTail, GivesTheLastLinesAsTheFilesBytes) {
@@ -73,6 +87,15 @@ TEST(ReadLogTail, GivesTheLastLinesAsTheFilesBytes) {
   }
   EXPECT_EQ(TailStart("a\r\nb\r\nc\r\n", 2), 3u);
   EXPECT_EQ(TailStart("a\r\nb\r\nc", 1), 6u);
+
+  // From the end: the last lines of a 32 MiB log take one block.
+  std::string& large = platform.state().files[path];
+  large.assign(32 * 1024 * 1024, 'x');
+  large += "\r\nrender  last but one\r\nrender  last\r\n";
+  fake::ScopedCallHook hook(OnRead);
+  g_reads = 0;
+  EXPECT_EQ(ReadLogTail(path, 2).bytes, "render  last but one\r\nrender  last\r\n");
+  EXPECT_LE(g_reads, 2);
 
   const LogTail missing = ReadLogTail("C:\\nothing.txt", 5);
   EXPECT_FALSE(missing.exists);
@@ -147,20 +170,6 @@ TEST(UtcText, GivesTheCivilDate) {
   EXPECT_EQ(UtcText(951782400), "2000-02-29 00:00:00 UTC");
   EXPECT_EQ(UtcText(1798000000), "2026-12-23 04:26:40 UTC");
   EXPECT_EQ(UtcText(-1), "1969-12-31 23:59:59 UTC");
-}
-
-// What the hook below does while a block of the followed file is read.
-std::string* g_growing = nullptr;  // the followed file's content
-std::string g_arrivesDuringRead;   // appended as the next read begins
-int g_reads = 0;
-
-void OnRead(fake::HookedCall call) {
-  if (call != fake::HookedCall::kReadSome) return;
-  ++g_reads;
-  if (g_growing != nullptr && !g_arrivesDuringRead.empty()) {
-    *g_growing += g_arrivesDuringRead;
-    g_arrivesDuringRead.clear();
-  }
 }
 
 // Follows the fake's file while a script changes it between polls.

@@ -20,6 +20,7 @@
 #include "child_process.h"
 #include "file_users.h"
 #include "harness.h"
+#include "zninfo/log_files.h"
 
 namespace zn::test {
 namespace {
@@ -287,7 +288,9 @@ TEST(SupportLog, ShowGivesTheFilesBytesAndRefusesABadTail) {
 }
 
 // The tail of a log larger than zninfo would read whole comes from its end.
-// The file is sparse: 300 MB that cost no disk.
+// The file is sparse: 300 MB that cost no disk. Read in this process, so
+// that code which reads the file whole costs memory here, not the output
+// of a zninfo that prints it all.
 TEST(SupportLog, ShowTakesTheTailOfALargeLogFromItsEnd) {
   TestHome home;
   home.WriteSettings("gpu.info\n");
@@ -299,9 +302,10 @@ TEST(SupportLog, ShowTakesTheTailOfALargeLogFromItsEnd) {
     std::ofstream out(path, std::ios::binary | std::ios::app);
     out << "\r\nrender  last but one\r\nrender  last\r\n";
   }
-  const ProbeResult run = home.RunProgram("zninfo", {"log", "show", "--tail", "2"}, kNoIndex);
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.output, "render  last but one\r\nrender  last\r\n");
+  const zninfo::LogTail tail = zninfo::ReadLogTail(path.string(), 2);
+  ASSERT_TRUE(tail.read) << tail.why;
+  EXPECT_EQ(tail.bytes, "render  last but one\r\nrender  last\r\n");
+  EXPECT_EQ(tail.end, std::filesystem::file_size(path));
 }
 
 #ifdef _WIN32

@@ -134,8 +134,8 @@ Json HeadlineJson(const Json& status, const std::string& generated, const Json& 
       {"generated", generated},
       {"logging", traceLevel >= 1},
       {"traceLevel", level},
-      {"logTo", traceLevel < 1 || (!console && !canWrite) ? Json(nullptr)
-                                                          : Json(console ? "console" : "file")},
+      // A log file that cannot be opened silences the console echo too.
+      {"logTo", traceLevel < 1 || !canWrite ? Json(nullptr) : Json(console ? "console" : "file")},
       {"logFileWritable", canWrite},
       {"logFile", logFile},
       {"settingsFile",
