@@ -506,8 +506,9 @@ TEST(Gpu, TheLibraryLogsTheVersionItWasGivenToZninfosOwnLog) {
             "unknown  window raw opengl version 4.5\r\n");
   EXPECT_FALSE(std::filesystem::exists(home.logFolder() / "gpu-.txt"));
   EXPECT_TRUE(Contains(run.output, "zninfo's own log file")) << run.output;
-  // An application that is itself started as "zninfo" keeps its log too.
-  const ZninfoRun named = Zninfo(home, {"gpu", "Intel", "r", "4.6"}, {{"zn_index", "zninfo"}});
+  // An application that is itself started as "zninfo" (in any letter case,
+  // which Windows does not tell apart) keeps its log too.
+  const ZninfoRun named = Zninfo(home, {"gpu", "Intel", "r", "4.6"}, {{"zn_index", "ZNinfo"}});
   ASSERT_EQ(named.exitCode, 0) << named.output;
   EXPECT_EQ(ReadFileBytes(home.logFolder() / "gpu-zninfo.txt"),
             "unknown  window raw opengl version 4.5\r\n");

@@ -118,8 +118,10 @@ IndexValue CallersInstanceIndex(std::string* value) {
 
 std::string OwnInstanceIndex() {
   std::string caller;
-  return CallersInstanceIndex(&caller) == IndexValue::kSet && caller == "zninfo" ? "zninfo-own"
-                                                                                 : "zninfo";
+  if (CallersInstanceIndex(&caller) != IndexValue::kSet) return "zninfo";
+  // In any letter case: Windows names gpu-ZNINFO.txt and gpu-zninfo.txt alike.
+  for (char& c : caller) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return caller == "zninfo" ? "zninfo-own" : "zninfo";
 }
 
 void* LoadTheLibrary(std::string* path, std::string* why) {
