@@ -228,6 +228,25 @@ bool ReadSome(FileHandle file, void* buffer, uint32_t size, uint32_t* count, Fil
 // Moves the position of an open file to `offset` from its start.
 bool SeekTo(FileHandle file, uint64_t offset);
 
+// What tells one file from another on its volume, whatever its name: a log
+// that is replaced under its name by a new file (inode, file ID) is a new
+// file even when it is as long as the old one.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+  bool operator==(const FileIdentity& other) const {
+    return volume == other.volume && file == other.file;
+  }
+  bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+bool GetFileIdentity(FileHandle file, FileIdentity* identity);
+
+// Whether this process may make entries in the folder at `path`, or write to
+// the file at `path`, asked without making or opening anything for writing:
+// zninfo tells whether the library's first log line can make its folder and
+// file. False with the system's reason.
+bool MayWrite(const char* path, FileError* error);
+
 // Creates `path` for writing; fails when something already exists there, so
 // that two editors never write the same new file.
 FileHandle CreateNewFile(const char* path, FileError* error);

@@ -89,7 +89,10 @@ INSTANTIATE_TEST_SUITE_P(Values, LogFileIndex,
 
 // Near the limits of a name (255) and, on Windows, of a whole path (259):
 // an index that would make the open fail counts as unset, so the lines still
-// reach "gpu-.txt".
+// reach "gpu-.txt". Under Wine this checks only the library's own
+// arithmetic: Wine opens longer paths than Windows does, so an index one
+// past the limit would work there too, and only Windows itself shows that
+// the open past it fails.
 TEST(LogFile, LongIndexNamesTheFileUpToTheSystemsLimitsAndCountsAsUnsetBeyond) {
   struct LengthCase {
     const char* name;

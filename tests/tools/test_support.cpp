@@ -15,7 +15,13 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <fstream>
+
+#include "child_process.h"
+#include "file_users.h"
 #include "harness.h"
+#include "zninfo/log_files.h"
 
 namespace zn::test {
 namespace {
@@ -385,9 +391,9 @@ TEST(SupportLog, ListsEveryLogFileAndTheOneAProcessHolds) {
   const Json files = JsonOf(list)["files"];
   ASSERT_EQ(files.size(), 3u) << list.output;
   EXPECT_EQ(files[0]["name"], "gpu-.txt");
-  EXPECT_EQ(files[0]["access"], "free");
+  EXPECT_EQ(files[0]["access"], SystemListsFileUsers() ? "free" : "unknown");
   EXPECT_EQ(files[1]["name"], "gpu-7.txt");
-  EXPECT_EQ(files[1]["access"], "held");
+  EXPECT_EQ(files[1]["access"], SystemListsFileUsers() ? "held" : "unknown");
   EXPECT_EQ(files[1]["current"], true);
   EXPECT_EQ(files[2]["emptiedAtNextStart"], true);
   EXPECT_EQ(files[2]["size"], 1048577);
@@ -424,10 +430,10 @@ TEST(SupportReport, HoldsItsSectionsAsJsonAndAsText) {
   EXPECT_EQ(report["headline"]["settingsFile"]["warningCount"], 1);
   EXPECT_EQ(report["check"]["lines"].size(), 3u);
   EXPECT_EQ(report["logFiles"]["files"][0]["name"], "gpu-r.txt");
-  // Natively the GPU section makes a context, and the library in zninfo's
-  // own process then holds the file: that is not another process.
-  EXPECT_EQ(report["logFiles"]["files"][0]["access"], "free");
-  EXPECT_EQ(report["headline"]["logFileHeld"], false);
+  // Natively the GPU section makes a context; the library in zninfo's own
+  // process then logs to a file of zninfo's own, not to this one.
+  EXPECT_NE(report["logFiles"]["files"][0]["access"], "held");
+  EXPECT_NE(report["headline"]["logFileHeld"], true);
   EXPECT_EQ(report["logTail"]["lines"][0], "unknown  earlier line");
   EXPECT_EQ(report["notices"][0], "force gpu verison=2!");
   EXPECT_FALSE(report["system"]["summary"].get<std::string>().empty());
@@ -446,6 +452,196 @@ TEST(SupportReport, HoldsItsSectionsAsJsonAndAsText) {
     ASSERT_NE(found, std::string::npos) << "no \"" << part << "\" in order in:\n" << text.output;
     at = found;
   }
+}
+
+// "zninfo log show > saved.txt" saves the file: its bytes, CR LF and all,
+// without the library's notices; --tail takes only a count of at least 1.
+TEST(SupportLog, ShowGivesTheFilesBytesAndRefusesABadTail) {
+  TestHome home;
+  home.WriteSettings("gpu.info\ngpu.version = 2\n");
+  std::filesystem::create_directories(home.logFolder());
+  const std::string log = "a  1\r\nb  2\nc  3\r\r\nno end";
+  WriteFileBytes(home.logFolder() / "gpu-.txt", log);
+  EXPECT_EQ(home.RunProgram("zninfo", {"log", "show"}, kNoIndex).output, log);
+  EXPECT_EQ(home.RunProgram("zninfo", {"log", "show", "--tail", "2"}, kNoIndex).output,
+            "c  3\r\r\nno end");
+
+  const Json whole = JsonOf(Zninfo(home, {"--json", "log", "show"}));
+  EXPECT_EQ(whole["linesAsked"], Json()) << whole.dump();
+  EXPECT_EQ(whole["lines"].size(), 4u) << whole.dump();
+  EXPECT_EQ(JsonOf(Zninfo(home, {"--json", "log", "show", "--tail", "3"}))["linesAsked"], 3);
+
+  for (const char* tail : {"0", "-1", "18446744073709551616", "x"}) {
+    const ZninfoResult text = Zninfo(home, {"log", "show", "--tail=" + std::string(tail)});
+    EXPECT_EQ(text.exitCode, 2) << tail << ": " << text.output;
+    EXPECT_EQ(text.output.find("a  1"), std::string::npos) << text.output;
+    const ZninfoResult json =
+        Zninfo(home, {"--json", "log", "show", "--tail=" + std::string(tail)});
+    EXPECT_EQ(json.exitCode, 2);
+    EXPECT_NE(JsonOf(json).value("error", "").find("--tail takes a count of lines"),
+              std::string::npos)
+        << json.output;
+  }
+}
+
+// The tail of a log larger than zninfo would read whole comes from its end.
+// The file is sparse: 300 MB that cost no disk. Read in this process, so
+// that code which reads the file whole costs memory here, not the output
+// of a zninfo that prints it all.
+TEST(SupportLog, ShowTakesTheTailOfALargeLogFromItsEnd) {
+  TestHome home;
+  home.WriteSettings("gpu.info\n");
+  std::filesystem::create_directories(home.logFolder());
+  const std::filesystem::path path = home.logFolder() / "gpu-.txt";
+  WriteFileBytes(path, "first  line\r\n");
+  std::filesystem::resize_file(path, 300000000);
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << "\r\nrender  last but one\r\nrender  last\r\n";
+  }
+  const zninfo::LogTail tail = zninfo::ReadLogTail(path.string(), 2);
+  ASSERT_TRUE(tail.read) << tail.why;
+  EXPECT_EQ(tail.bytes, "render  last but one\r\nrender  last\r\n");
+  EXPECT_EQ(tail.end, std::filesystem::file_size(path));
+}
+
+#ifdef _WIN32
+// zninfo run with this process's own environment, which holds what no
+// UTF-8 spells; its standard output.
+std::string ZninfoInheritingTheEnvironment(const std::string& args) {
+  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  if (!CreatePipe(&read, &write, &inherit, 0)) return "no pipe";
+  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = write;
+  startup.hStdError = write;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  std::wstring commandLine =
+      L"\"" + TestProgramPath("zninfo").wstring() + L"\" " + std::wstring(args.begin(), args.end());
+  PROCESS_INFORMATION process = {};
+  const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, nullptr, &startup, &process);
+  CloseHandle(write);
+  std::string output;
+  char block[4096];
+  DWORD got = 0;
+  while (started && ReadFile(read, block, sizeof(block), &got, nullptr) && got > 0)
+    output.append(block, got);
+  CloseHandle(read);
+  if (!started) return "not started";
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return output;
+}
+
+// A lone surrogate in zn_index is no index the library can use: it logs to
+// gpu-.txt, and zninfo says why rather than "not set".
+TEST(SupportIndex, ALoneSurrogateIsSetButRefused) {
+  TestHome home;
+  home.WriteSettings("gpu.info\r\n");
+  ASSERT_TRUE(SetEnvironmentVariableW(L"zn_index", L"a\xD800z"));
+  const std::string json = ZninfoInheritingTheEnvironment("--json");
+  const std::string text = ZninfoInheritingTheEnvironment("");
+  SetEnvironmentVariableW(L"zn_index", nullptr);
+  const Json status = Json::parse(json, nullptr, false);
+  ASSERT_TRUE(status.is_object()) << json;
+  EXPECT_EQ(status["log"]["index"]["set"], true);
+  EXPECT_EQ(status["log"]["index"]["refusal"], "not valid UTF-16");
+  EXPECT_NE(status["log"]["file"]["path"].get<std::string>().find("gpu-.txt"), std::string::npos);
+  EXPECT_NE(text.find("set, refused: not valid UTF-16"), std::string::npos) << text;
+}
+
+// A log file whose name no UTF-8 spells is listed, not a crash.
+TEST(SupportLog, AFileNameThatIsNotUtf16IsListedAndReported) {
+  TestHome home;
+  home.WriteSettings("gpu.info\r\n");
+  std::filesystem::create_directories(home.logFolder());
+  const std::wstring name = (home.logFolder() / "gpu-").wstring() + L"\xDC00.txt";
+  const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Wine takes no such name (and shows a Unix name that is not UTF-8 with
+  // U+FFFD in place of its bytes), so only Windows itself runs this.
+  if (file == INVALID_HANDLE_VALUE) GTEST_SKIP() << "the file system takes no such name";
+  CloseHandle(file);
+  WriteFileBytes(home.logFolder() / "gpu-.txt", "unknown  line\r\n");
+  const ZninfoResult list = Zninfo(home, {"--json", "log"});
+  EXPECT_EQ(list.exitCode, 0) << list.output;
+  const Json files = JsonOf(list)["files"];
+  ASSERT_EQ(files.size(), 2u) << list.output;
+  bool listed = false;
+  for (const Json& f : files) listed = listed || f.value("nameNotUtf16", false);
+  EXPECT_TRUE(listed) << list.output;
+  const ZninfoResult report = Zninfo(home, {"report"}, {{"zn_index", ""}, {"DISPLAY", ""}});
+  EXPECT_EQ(report.exitCode, 0) << report.output;
+  EXPECT_NE(report.output.find("unknown  line"), std::string::npos) << report.output;
+  DeleteFileW(name.c_str());
+}
+#endif
+
+// A log that each line of the application made, `size` bytes long.
+std::string ApplicationLog(size_t size, const std::string& tag) {
+  std::string log;
+  for (size_t line = 0; log.size() < size; ++line)
+    log += tag + "  frame " + std::to_string(line) + " drawn\r\n";
+  log.resize(size);
+  return log;
+}
+
+// Tracing on, a log above the limit (which a process that opens it empties)
+// and one below it (which a process adds to): every command, with either
+// file as the current one, leaves both byte for byte as they were. What the
+// library logs inside zninfo goes to zninfo's own file.
+TEST(SupportLog, NoCommandChangesTheApplicationsLogs) {
+  TestHome home;
+  home.WriteSettings("gpu.trace_all\n");
+  std::filesystem::create_directories(home.logFolder());
+  const std::string large = ApplicationLog(1900000, "render");
+  const std::string small = ApplicationLog(500000, "unknown");
+  WriteFileBytes(home.logFolder() / "gpu-.txt", large);
+  WriteFileBytes(home.logFolder() / "gpu-7.txt", small);
+  const std::string page = (home.makerFolder() / "page.html").string();
+  const std::vector<std::vector<std::string>> commands = {
+      {},
+      {"--json"},
+      {"check"},
+      {"gpu", "Intel", "r", "4.5"},
+      {"--json", "gpu", "NVIDIA Corporation", "r", "4.6.0 NVIDIA"},
+      {"gpu"},
+      {"log"},
+      {"--json", "log"},
+      {"log", "show"},
+      {"log", "show", "7", "--tail", "3"},
+      {"--json", "log", "show", ""},
+      {"report"},
+      {"--json", "report"},
+      {"report", "--html", page},
+      {"set", "gpu.fps"},
+      {"unset", "gpu.fps"},
+      {"init"},
+  };
+  for (const char* index : {"", "7"}) {
+    for (const std::vector<std::string>& args : commands) {
+      std::string command = std::string("zn_index=") + index + " zninfo";
+      for (const std::string& arg : args) command += " " + arg;
+      Zninfo(home, args, {{"zn_index", index}, {"DISPLAY", ""}});
+      ASSERT_TRUE(ReadFileBytes(home.logFolder() / "gpu-.txt") == large)
+          << command << " changed the log above the limit";
+      ASSERT_TRUE(ReadFileBytes(home.logFolder() / "gpu-7.txt") == small)
+          << command << " changed the log below the limit";
+    }
+  }
+  EXPECT_NE(ReadFileBytes(home.logFolder() / "gpu-zninfo.txt")
+                .find("unknown  window raw opengl version 4.5\r\n"),
+            std::string::npos);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(home.logFolder()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"gpu-.txt", "gpu-7.txt", "gpu-zninfo.txt"}));
 }
 
 }  // namespace

@@ -262,7 +262,9 @@ struct Monitor {
 BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
   MONITORINFOEXW info{};
   info.cbSize = sizeof(info);
-  if (GetMonitorInfoW(monitor, &info))
+  // The SDK's MONITORINFOEXW derives from MONITORINFO in C++, Wine's repeats
+  // its fields: either way the function takes the larger record by its size.
+  if (GetMonitorInfoW(monitor, reinterpret_cast<MONITORINFO*>(&info)))
     reinterpret_cast<std::vector<Monitor>*>(data)->push_back({monitor, info.szDevice});
   return TRUE;
 }

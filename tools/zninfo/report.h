@@ -52,9 +52,9 @@ std::string ReportHtml(const Json& report, const std::string& text = "");  // re
 // The text is support_commands.cpp's ReportText: it renders the status, the
 // check and the GPU with their own commands' text.
 
-// The headline, worked out from the status (and the log files listed after
-// it, which may hold the file that the report's own GPU check made): its
-// lines, each marked when it needs attention, and the facts behind them.
+// The headline, worked out from the status: its lines, each marked when it
+// needs attention, and the facts behind them. (`logFiles` is not needed any
+// more: zninfo's own GPU check logs to a file of its own.)
 Json HeadlineJson(const Json& status, const std::string& generated,
                   const Json& logFiles = Json::object());
 
@@ -70,7 +70,7 @@ Json LogFilesJson(const std::string& folder, bool listed, const std::string& why
 std::string LogFilesText(const Json& logFiles);
 
 // The last lines of a log file; `exists` false when there is none yet, `why`
-// when it cannot be read. `asked` 0: the whole file.
+// when it cannot be read. `asked` 0: the whole file ("linesAsked" null).
 Json LogTailJson(const std::string& path, bool exists, const std::string& why,
                  const std::vector<std::string>& lines, size_t asked);
 std::string LogTailText(const Json& logTail);

@@ -247,20 +247,25 @@ std::string StatusHtml(const Json& status, size_t* warnings) {
                          " &middot; fence sync " +
                          (config.value("disableFenceSync", false) ? "disabled" : "not disabled"),
                      false, warnings);
-  rows +=
-      SummaryRow("log folder",
-                 "<code>" + Html(StringMember(folder, "path")) + "</code>" +
-                     (folder.value("exists", false) ? "" : " &mdash; made by the first log line"),
-                 false, warnings);
+  rows += SummaryRow("log folder",
+                     "<code>" + Html(StringMember(folder, "path")) + "</code>" +
+                         (folder.value("exists", false) ? ""
+                          : log.value("writable", Json::object()).value("ok", true)
+                              ? " &mdash; made by the first log line"
+                              : " &mdash; missing, and it cannot be made"),
+                     false, warnings);
   const bool indexSet = index.value("set", false);
   const std::string refusal = StringMember(index, "refusal");
-  rows +=
-      SummaryRow("zn_index",
-                 !indexSet ? std::string("not set")
-                           : "&quot;" + Html(StringMember(index, "value")) + "&quot;" +
-                                 (refusal.empty() ? "" : " &mdash; refused: it " + Html(refusal)),
-                 !refusal.empty(), warnings);
-  const bool held = file.value("heldByAnotherProcess", false);
+  rows += SummaryRow("zn_index",
+                     !indexSet ? std::string("not set")
+                     : index["value"].is_null()
+                         ? "set &mdash; refused: " + Html(refusal)
+                         : "&quot;" + Html(StringMember(index, "value")) + "&quot;" +
+                               (refusal.empty() ? "" : " &mdash; refused: it " + Html(refusal)),
+                     !refusal.empty(), warnings);
+  // null: the system cannot say (Wine).
+  const Json heldJson = file.value("heldByAnotherProcess", Json(false));
+  const bool held = heldJson.is_boolean() && heldJson.get<bool>();
   const std::string problem = StringMember(file, "openProblem");
   std::string fileText = !file.value("exists", false)
                              ? std::string("no file yet")
@@ -269,6 +274,9 @@ std::string StatusHtml(const Json& status, size_t* warnings) {
                                         ? ", emptied at the next start (above 1 MiB)"
                                         : "");
   if (held) fileText += " &mdash; held by another process: this process logs nothing";
+  if (heldJson.is_null())
+    fileText += " &mdash; whether another process holds it cannot be told: " +
+                Html(StringMember(file, "heldUnknown"));
   if (!problem.empty()) fileText += " &mdash; cannot be opened: " + Html(problem);
   rows +=
       SummaryRow("log file", "<code>" + Html(StringMember(file, "path")) + "</code><br>" + fileText,

@@ -35,9 +35,6 @@ constexpr char kNativeLineEnd[] = "\r\n";
 constexpr char kNativeLineEnd[] = "\n";
 #endif
 
-// A log file may grow past its limit within one long session; more than this
-// is not a log file that zninfo holds in memory whole.
-constexpr size_t kLargestLogRead = size_t{256} * 1024 * 1024;
 constexpr size_t kReportTailLines = 200;
 constexpr size_t kFollowStartLines = 10;
 
@@ -164,34 +161,23 @@ bool LogFileFor(const SupportPaths& paths, const std::string* index, std::string
   return true;
 }
 
-// `before`: the same folder listed earlier, whose holders count for the
-// files it held (this process may hold one itself since).
-Json LogFilesOf(const SupportPaths& paths, bool* failed,
-                const std::vector<LogFileInfo>* before = nullptr) {
+Json LogFilesOf(const SupportPaths& paths, bool* failed) {
   std::vector<LogFileInfo> files;
   std::string why;
   const bool listed = ListLogFiles(paths.logFolder, &files, &why);
-  if (before != nullptr) {
-    for (LogFileInfo& file : files) {
-      // A file made since was made by this process's own line: nobody held it.
-      file.access = LogFileAccess::kFree;
-      file.accessWhy.clear();
-      for (const LogFileInfo& earlier : *before)
-        if (earlier.name == file.name)
-          file.access = earlier.access, file.accessWhy = earlier.accessWhy;
-    }
-  }
   const bool missing = !listed && !platform::PathExists(paths.logFolder.c_str());
   if (missing) why = "it does not exist yet: the first log line makes it";
   *failed = !listed && !missing;
   return LogFilesJson(paths.logFolder, listed, why, files, "gpu-" + paths.index + ".txt");
 }
 
-Json TailOf(const std::string& path, size_t lines) {
-  const FileRead log = ReadSmallFile(path, kLargestLogRead);
-  return LogTailJson(path, log.state != FileState::kMissing,
-                     log.state == FileState::kUnreadable ? log.why : std::string(),
-                     LastLines(log.bytes, lines), lines);
+// `lines` 0: the whole file. `shown` (if not null) gets the bytes of the lines.
+Json TailOf(const std::string& path, size_t lines, std::string* shown = nullptr) {
+  LogTail tail = ReadLogTail(path, lines);
+  Json json = LogTailJson(path, tail.exists, tail.read ? std::string() : tail.why,
+                          LastLines(tail.bytes, lines == 0 ? SIZE_MAX : lines), lines);
+  if (shown != nullptr) *shown = std::move(tail.bytes);
+  return json;
 }
 
 std::string Now() {
@@ -228,8 +214,8 @@ std::string ReportText(const Json& r) {
   return t;
 }
 
-// The one text option that tells "not given" from "given empty": INDEX "" is
-// the log file of an unset zn_index.
+// A text option that tells "not given" from "given empty": INDEX "" is the
+// log file of an unset zn_index.
 struct IndexArgument {
   std::string value;
   CLI::Option* option = nullptr;
@@ -277,7 +263,10 @@ void AddLogCommand(CommandList* commands) {
     CLI::App* show = nullptr;
     CLI::App* follow = nullptr;
     IndexArgument showIndex, followIndex;
-    size_t tail = 0;
+    // Taken as text, so that 0, a sign or an overflow is refused with a
+    // reason rather than read as some other count.
+    IndexArgument tail;
+    std::string shown;  // the bytes "log show" prints
   };
   auto args = std::make_shared<LogArguments>();
   Command log{
@@ -290,7 +279,8 @@ void AddLogCommand(CommandList* commands) {
         args->show->fallthrough();
         args->showIndex.option = args->show->add_option(
             "INDEX", args->showIndex.value, "the instance index (default: the current zn_index)");
-        args->show->add_option("--tail", args->tail, "only the last N lines");
+        args->tail.option = args->show->add_option("--tail", args->tail.value,
+                                                   "only the last N lines (N at least 1)");
         args->follow = command.add_subcommand(
             "follow", "the last lines, then each line as it is written, until interrupted");
         args->follow->fallthrough();
@@ -299,13 +289,17 @@ void AddLogCommand(CommandList* commands) {
       },
       [args](Library*) {
         if (args->show->parsed())
-          return BuildLogShowReport(LibraryPaths(), args->showIndex.Get(), args->tail);
+          return BuildLogShowReport(LibraryPaths(), args->showIndex.Get(), args->tail.Get(),
+                                    &args->shown);
         return BuildLogListReport(LibraryPaths());
       },
+      // The file's own bytes, so that "zninfo log show > saved.txt" saves the
+      // file; the library's notices are left out of it.
       [args](const Json& report) {
-        return args->show->parsed() ? LogShowText(report) : LogFilesText(report);
+        return args->show->parsed() ? args->shown : LogFilesText(report);
       },
       false};
+  log.showsNotices = true;
   log.stream = [args](Library*, Streams* streams) -> std::optional<int> {
     if (!args->follow->parsed()) return std::nullopt;
     std::string path, why;
@@ -418,49 +412,48 @@ Report BuildLogListReport(const SupportPaths& paths) {
   return report;
 }
 
-Report BuildLogShowReport(const SupportPaths& paths, const std::string* index, size_t tail) {
+Report BuildLogShowReport(const SupportPaths& paths, const std::string* index,
+                          const std::string* tail, std::string* shown) {
   Report report;
   std::string path, why;
+  size_t count = 0;
+  if (tail != nullptr && !ParseLineCount(*tail, &count, &why)) {
+    report.json = {{"file", nullptr}, {"error", why}};
+    report.exitStatus = kExitFailed;
+    return report;
+  }
   if (!LogFileFor(paths, index, &path, &why)) {
     report.json = {{"file", nullptr}, {"error", why}};
     report.exitStatus = kExitFailed;
     return report;
   }
-  report.json = TailOf(path, tail == 0 ? SIZE_MAX : tail);
-  if (!report.json["exists"].get<bool>()) report.json["error"] = path + ": no such log file";
-  if (report.json.contains("error") && !report.json["error"].is_null())
-    report.exitStatus = kExitFailed;
-  else
-    report.json.erase("error");
+  report.json = TailOf(path, count, shown);
+  if (!report.json["exists"].get<bool>())
+    report.json["error"] = path + ": no such log file";
+  else if (report.json["readProblem"].is_string())
+    report.json["error"] =
+        path + ": cannot be read: " + report.json["readProblem"].get<std::string>();
+  if (report.json.contains("error")) report.exitStatus = kExitFailed;
   return report;
-}
-
-std::string LogShowText(const Json& r) {
-  std::string t;
-  for (const Json& line : r["lines"]) t += Visible(line.get<std::string>()) + "\n";
-  return t;
 }
 
 Report BuildSupportReport(Library& library, const SupportPaths& paths, const std::string& htmlFile,
                           bool redact) {
   ReportParts parts;
   parts.generated = Now();
-  // Who holds the log files is asked before this process logs anything
-  // itself: the GPU section does, and then the library holds the file.
+  // Everything about the application's log files is read before the library
+  // is asked anything that could log (the GPU section hands it driver texts),
+  // although the library in zninfo logs to a file of zninfo's own.
   parts.status = BuildStatusReport(library).json;
   parts.check = BuildCheckReport("").json;
   if (parts.check.contains("outcome"))
     parts.check["nextLoad"] = "At the next load: " + OutcomeText(parts.check["outcome"]);
-  std::vector<LogFileInfo> before;
-  std::string unused;
-  ListLogFiles(paths.logFolder, &before, &unused);
-  parts.gpu = BuildGpuReport(library, {}).json;
-  // Listed again for their sizes and the file that the GPU section's line made.
   bool failed = false;
-  parts.logFiles = LogFilesOf(paths, &failed, &before);
-  parts.system = SystemJson(GatherSystemFacts());
+  parts.logFiles = LogFilesOf(paths, &failed);
   MoveMachineFacts(&parts.status, &parts);
   parts.logTail = TailOf(parts.status["log"]["file"].value("path", ""), kReportTailLines);
+  parts.system = SystemJson(GatherSystemFacts());
+  parts.gpu = BuildGpuReport(library, {}).json;
   for (std::string& notice : library.TakeNotices()) parts.notices.push_back(std::move(notice));
 
   Report report;

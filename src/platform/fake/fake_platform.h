@@ -47,6 +47,12 @@ struct FakeState {
   std::set<std::string> directories;         // existing folders
   std::map<std::string, std::string> files;  // path -> content
   std::set<std::string> lockedFiles;         // held open for writing by another process
+  // The identity of the file that has each name (0 when not set); a test
+  // that replaces a file under its name gives the name a new one.
+  std::map<std::string, uint64_t> fileIds;
+  // Folders and files that this process may not write (MayWrite says why,
+  // in failureCode and failureText).
+  std::set<std::string> unwritable;
   std::map<std::string, std::string> environment;
 
   // How the system counts path texts: as Windows does (UTF-16 code units,
@@ -123,7 +129,7 @@ class ScopedFakePlatform {
 enum class HookedCall {
   kWriteFile,           // between the log's echo and its write of the line
   kQueryKernelVersion,  // between the version query and its correction
-  kReadSome,            // while zninfo reads a file it is about to edit
+  kReadSome,            // before zninfo reads a block of a file (one it edits, a log)
 };
 
 using CallHook = void (*)(HookedCall call);

@@ -393,6 +393,23 @@ bool SeekTo(FileHandle file, uint64_t offset) {
   return true;
 }
 
+bool GetFileIdentity(FileHandle file, FileIdentity* identity) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  fake::OpenFile* open = fake::Lookup(file);
+  if (open == nullptr) return false;
+  identity->volume = 1;
+  const auto id = State().fileIds.find(open->path);
+  identity->file = id == State().fileIds.end() ? 0 : id->second;
+  return true;
+}
+
+bool MayWrite(const char* path, FileError* error) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  const std::string name(path);
+  if (State().files.count(name) == 0 && State().directories.count(name) == 0) return Fail(error);
+  return State().unwritable.count(name) == 0 || Fail(error);
+}
+
 FileHandle CreateNewFile(const char* path, FileError* error) {
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   const std::string name(path);

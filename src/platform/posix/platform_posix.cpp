@@ -253,6 +253,23 @@ bool SeekTo(FileHandle file, uint64_t offset) {
   return lseek(static_cast<int>(file), static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
+bool GetFileIdentity(FileHandle file, FileIdentity* identity) {
+  struct stat info;
+  if (fstat(static_cast<int>(file), &info) != 0) return false;
+  identity->volume = static_cast<uint64_t>(info.st_dev);
+  identity->file = static_cast<uint64_t>(info.st_ino);
+  return true;
+}
+
+// Asked with the effective identity, as the open or mkdir would be: root
+// passes mode bits, but not a read-only mount or an immutable folder.
+bool MayWrite(const char* path, FileError* error) {
+  struct stat info;
+  if (stat(path, &info) != 0) return Fail(error);
+  const int wanted = S_ISDIR(info.st_mode) ? W_OK | X_OK : R_OK | W_OK;
+  return faccessat(AT_FDCWD, path, wanted, AT_EACCESS) == 0 || Fail(error);
+}
+
 FileHandle CreateNewFile(const char* path, FileError* error) {
   const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   return fd < 0 ? FailedOpen(error) : fd;

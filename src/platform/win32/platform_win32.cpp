@@ -321,6 +321,33 @@ bool SeekTo(FileHandle file, uint64_t offset) {
   return SetFilePointerEx(ToHandle(file), position, nullptr, FILE_BEGIN) != FALSE;
 }
 
+bool GetFileIdentity(FileHandle file, FileIdentity* identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(ToHandle(file), &info)) return false;
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+// A folder is opened for the right to add entries, which the system checks
+// against its security as a create would (Wine grants it whatever the Unix
+// permissions say); a file is judged by its read-only attribute, since any
+// open for writing could keep the library out of it.
+bool MayWrite(const char* path, FileError* error) {
+  const std::wstring wide = ReplacementPathToWide(path);
+  if (wide.empty()) return FailWith(ERROR_NO_UNICODE_TRANSLATION, error);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Fail(error);
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    return (attributes & FILE_ATTRIBUTE_READONLY) == 0 || FailWith(ERROR_ACCESS_DENIED, error);
+  const HANDLE folder = CreateFileW(wide.c_str(), FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return Fail(error);
+  CloseHandle(folder);
+  return true;
+}
+
 FileHandle CreateNewFile(const char* path, FileError* error) {
   return OpenWide(path, GENERIC_WRITE, 0, CREATE_NEW, error);
 }
