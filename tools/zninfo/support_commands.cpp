@@ -450,9 +450,9 @@ Report BuildSupportReport(Library& library, const SupportPaths& paths, const std
     parts.check["nextLoad"] = "At the next load: " + OutcomeText(parts.check["outcome"]);
   bool failed = false;
   parts.logFiles = LogFilesOf(paths, &failed);
-  MoveMachineFacts(&parts.status, &parts);
   parts.logTail = TailOf(parts.status["log"]["file"].value("path", ""), kReportTailLines);
   parts.system = SystemJson(GatherSystemFacts());
+  MoveMachineFacts(&parts.status, &parts);  // into parts.system, among others
   parts.gpu = BuildGpuReport(library, {}).json;
   for (std::string& notice : library.TakeNotices()) parts.notices.push_back(std::move(notice));
 
