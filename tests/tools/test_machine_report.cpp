@@ -58,14 +58,25 @@ struct ProblemCase {
 const ProblemCase kProblemCases[] = {
     {"MakerFolderMissing", [](Json* r) { (*r)["status"]["makerFolder"]["exists"] = false; },
      "maker-folder-missing", "error", "does not exist", true},
-    {"MakerFolderUnwritable",
+    {"LogFolderUnwritable",
      [](Json* r) {
-       (*r)["status"]["makerFolder"]["writable"] = false;
-       (*r)["status"]["makerFolder"]["writeProblem"] = "Access is denied (error 5)";
+       (*r)["status"]["log"]["writable"] = {
+           {"ok", false},
+           {"problem", "the log folder C:\\gpu_bug cannot be made in C:\\Tessarin2"},
+           {"why", "Access is denied."}};
      },
-     "folder-unwritable", "error", "cannot be written: Access is denied (error 5)", true},
-    {"LogFolderUnwritable", [](Json* r) { (*r)["status"]["log"]["folder"]["writable"] = false; },
-     "folder-unwritable", "error", "log folder C:\\gpu_bug cannot be written", true},
+     "folder-unwritable", "error",
+     "cannot write its log: the log folder C:\\gpu_bug cannot be made in C:\\Tessarin2: Access "
+     "is denied.",
+     true},
+    {"LogFileUnwritable",
+     [](Json* r) {
+       (*r)["status"]["log"]["writable"] = {
+           {"ok", false},
+           {"problem", "the log file cannot be made in C:\\gpu_bug"},
+           {"why", nullptr}};
+     },
+     "folder-unwritable", "error", "cannot write its log: the log file cannot be made in", true},
     {"SettingsNotRead",
      [](Json* r) {
        (*r)["status"]["settingsFile"]["state"] = "not-read";
@@ -122,6 +133,10 @@ const ProblemCase kProblemCases[] = {
 TEST(Problems, ACleanReportHasNone) {
   EXPECT_EQ(ProblemsJson(CleanReport()), Json::array());
   EXPECT_EQ(ProblemsText(Json::array()), "  none found\n");
+  // Where the system cannot tell who holds the log (Wine), that is no problem.
+  Json unknown = CleanReport();
+  unknown["status"]["log"]["file"]["heldByAnotherProcess"] = nullptr;
+  EXPECT_EQ(ProblemsJson(unknown), Json::array());
 }
 
 TEST(Problems, EachProblemIsRaisedWithItsSeverityAndFix) {

@@ -599,10 +599,10 @@ TEST(SupportLog, NoCommandChangesTheApplicationsLogs) {
   TestHome home;
   home.WriteSettings("gpu.trace_all\n");
   std::filesystem::create_directories(home.logFolder());
-  const std::string large = ApplicationLog(1900000, "render");
-  const std::string small = ApplicationLog(500000, "unknown");
-  WriteFileBytes(home.logFolder() / "gpu-.txt", large);
-  WriteFileBytes(home.logFolder() / "gpu-7.txt", small);
+  const std::string largeLog = ApplicationLog(1900000, "render");
+  const std::string smallLog = ApplicationLog(500000, "unknown");
+  WriteFileBytes(home.logFolder() / "gpu-.txt", largeLog);
+  WriteFileBytes(home.logFolder() / "gpu-7.txt", smallLog);
   const std::string page = (home.makerFolder() / "page.html").string();
   const std::vector<std::vector<std::string>> commands = {
       {},
@@ -628,9 +628,9 @@ TEST(SupportLog, NoCommandChangesTheApplicationsLogs) {
       std::string command = std::string("zn_index=") + index + " zninfo";
       for (const std::string& arg : args) command += " " + arg;
       Zninfo(home, args, {{"zn_index", index}, {"DISPLAY", ""}});
-      ASSERT_TRUE(ReadFileBytes(home.logFolder() / "gpu-.txt") == large)
+      ASSERT_TRUE(ReadFileBytes(home.logFolder() / "gpu-.txt") == largeLog)
           << command << " changed the log above the limit";
-      ASSERT_TRUE(ReadFileBytes(home.logFolder() / "gpu-7.txt") == small)
+      ASSERT_TRUE(ReadFileBytes(home.logFolder() / "gpu-7.txt") == smallLog)
           << command << " changed the log below the limit";
     }
   }

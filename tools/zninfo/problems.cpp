@@ -41,15 +41,16 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// A folder whose check says it cannot be written: the probe's "writable"
-// false, with the system's reason beside it.
-void Unwritable(const Json& folder, const char* what, Problems* p) {
-  const Json& writable = Member(folder, "writable");
-  if (!writable.is_boolean() || writable.get<bool>()) return;
-  const std::string why = StringMember(folder, "writeProblem");
+// The log's place as the status found it: the folder or file that the first
+// line would make or open cannot be, with the system's reason beside it.
+void Unwritable(const Json& log, Problems* p) {
+  const Json& writable = Member(log, "writable");
+  const Json& ok = Member(writable, "ok");
+  if (!ok.is_boolean() || ok.get<bool>()) return;
+  const std::string why = StringMember(writable, "why");
   p->Add("error", "folder-unwritable",
-         std::string("The ") + what + " " + StringMember(folder, "path") + " cannot be written" +
-             (why.empty() ? "" : ": " + why) + ": the library writes no log",
+         "The library cannot write its log: " + StringMember(writable, "problem") +
+             (why.empty() ? "" : ": " + why),
          "give the user who runs the application write access to it");
 }
 
@@ -86,7 +87,8 @@ void LogProblems(const Json& status, const Json& logFiles, Problems* p) {
   const Json& log = Member(status, "log");
   const Json& file = Member(log, "file");
   const std::string path = StringMember(file, "path");
-  if (file.value("heldByAnotherProcess", false))
+  const Json& held = Member(file, "heldByAnotherProcess");  // null where it cannot be told
+  if (held.is_boolean() && held.get<bool>())
     p->Add("error", "log-file-held",
            "The log file " + path +
                " is held by another process with the same zn_index: a process started now "
@@ -148,8 +150,8 @@ Json ProblemsJson(const Json& report) {
           "The maker folder " + StringMember(maker, "path") +
               " does not exist: the library reads no settings and writes no log",
           "\"zninfo init\" or \"zninfo set gpu.trace_all\" makes it");
-  Unwritable(maker, "maker folder", &p);
-  Unwritable(Member(Member(status, "log"), "folder"), "log folder", &p);
+  else
+    Unwritable(Member(status, "log"), &p);
   SettingsProblems(status, Member(report, "check"), &p);
   LogProblems(status, Member(report, "logFiles"), &p);
 
