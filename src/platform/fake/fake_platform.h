@@ -94,6 +94,10 @@ FakeState& State();
 // thread's work to finish. Safe from any thread.
 int CallersAsleepInCallOnce();
 
+// How many times CallOnce was called since the fake was last reset, from
+// any thread.
+int CallOnceCalls();
+
 // How many files are open (made by the library and not yet closed).
 int OpenFileCount();
 
