@@ -56,6 +56,7 @@ struct FakeState {
 
   bool fileSizeFails = false;
   bool readFails = false;
+  bool seekFails = false;  // SeekToEnd, as on a pipe
 
   // Windows version: what GetVersionExA reports, and whether it refuses the
   // extended record size (or every size).

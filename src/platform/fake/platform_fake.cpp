@@ -221,7 +221,7 @@ bool ReadFile(FileHandle file, void* buffer, uint32_t size) {
 bool SeekToEnd(FileHandle file) {
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   fake::OpenFile* open = fake::Lookup(file);
-  if (open == nullptr) return false;
+  if (open == nullptr || State().seekFails) return false;
   open->position = State().files[open->path].size();
   return true;
 }
