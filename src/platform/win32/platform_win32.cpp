@@ -153,20 +153,13 @@ void CloseFile(FileHandle file) { CloseHandle(ToHandle(file)); }
 void InitLock(Lock* lock) {
   InitializeCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(lock->storage));
 }
-// Waiters try the lock a little before they queue on it, as the POSIX
-// backend does; 4000 tries, the spin count Windows gives its own heap lock.
-// A spin count alone is not enough: Wine stops spinning once a
-// second thread waits, and its LeaveCriticalSection hands the lock to the
-// waiter it wakes, so with many loggers every line would wait for a thread to
-// be scheduled rather than for one write.
+// A plain critical section: waiters sleep at once. Every spin measured
+// (bench_locks: a spin count of 4000, or 4000 tries before queueing) cost
+// more than it saved on one or two cores, where the spinner keeps the owner
+// from finishing its write, and a process confined to one core spins all the
+// same, since the system counts the machine's processors, not the process's.
 void EnterLock(Lock* lock) {
-  CRITICAL_SECTION* section = reinterpret_cast<CRITICAL_SECTION*>(lock->storage);
-  constexpr int kTriesBeforeQueueing = 4000;
-  for (int attempt = 0; attempt < kTriesBeforeQueueing; ++attempt) {
-    if (TryEnterCriticalSection(section) != FALSE) return;
-    YieldProcessor();
-  }
-  EnterCriticalSection(section);
+  EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(lock->storage));
 }
 void LeaveLock(Lock* lock) {
   LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(lock->storage));
