@@ -149,6 +149,9 @@ WINDOWS = wine_target(
     "scripts/mingw-benchmark.sh && cmake --preset bench-windows && "
     "cmake --build --preset bench-windows")
 
+# The MSVC-ABI DLL joins here, once its benchmark build exists, as
+# wine_target("windows-msvc", "build/windows-msvc", "### The MSVC-ABI DLL under Wine", ...),
+# with a heading and empty tables for it in the README.
 TARGETS = {target.name: target for target in (LINUX, WINDOWS)}
 
 
@@ -191,12 +194,12 @@ class Wine:
     "1 core" holds for everything the program waits on.
     """
 
-    def __init__(self, build_dir, cores):
+    def __init__(self, build_dir, cores, build_hint):
         self.runner = os.path.join(build_dir, "wine-run")
         self.prefix = os.path.join(build_dir, "wineprefix")
         self.cores = cores
         if not os.path.exists(self.runner):
-            sys.exit(f"{self.runner} is missing: {WINDOWS.build_hint}")
+            sys.exit(f"{self.runner} is missing: {build_hint}")
         self.wineserver = "/usr/lib/wine/wineserver"
         if not os.path.exists(self.wineserver):
             self.wineserver = "wineserver"
@@ -303,7 +306,8 @@ def measure(target, bin_dir, core_sets, rounds, repetitions, locks):
     for round_index in range(rounds):
         for cores in core_sets:
             everything = cores is core_sets[-1]
-            host = (Wine(os.path.dirname(os.path.abspath(bin_dir)), cores) if target.wine
+            host = (Wine(os.path.dirname(os.path.abspath(bin_dir)), cores, target.build_hint)
+                    if target.wine
                     else Native(cores))
             with host:
                 for key, (path, arguments) in paths.items():
@@ -351,11 +355,27 @@ def lock_table(target, core_sets, medians):
             rows.append((cores.label,) + ("-",) * 8 + (goal_text(LOCK_GOAL), "not run"))
             continue
         wall, cpu = library[0] / plain[0], library[1] / plain[1]
-        verdict = "met" if wall <= LOCK_GOAL and cpu <= LOCK_GOAL else "MISSED"
+        verdict = "met"
+        if wall > LOCK_GOAL or cpu > LOCK_GOAL:
+            verdict = "MISSED: " + explain_lock_miss(cores, medians, library, plain)
         rows.append((cores.label, ns_text(library[0]), ns_text(library[1]), ns_text(bare[0]),
                      ns_text(bare[1]), ns_text(plain[0]), ns_text(plain[1]), ratio_text(wall),
                      ratio_text(cpu), goal_text(LOCK_GOAL), verdict))
     return rows
+
+
+def explain_lock_miss(cores, medians, library, plain):
+    """What the library's 8 writers spend above the plain lock, beside what one
+    writer alone spends above its bare write on the same cores: the message's
+    formatting and the line's composition, which run outside the lock."""
+    one = medians.get((cores.label,) + threaded("LogLineToFile", 1))
+    bare = medians.get((cores.label,) + threaded("BareWrite", 1))
+    words = (f"{library[0] - plain[0]:+.0f} ns wall and {library[1] - plain[1]:+.0f} ns CPU a "
+             f"line above the plain lock")
+    if one is None or bare is None:
+        return words
+    return (words + f"; one writer alone spends {one[1] - bare[1]:+.0f} ns CPU a line above "
+            f"its bare write, formatting outside the lock")
 
 
 def lock_header(target):
