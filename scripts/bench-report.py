@@ -325,6 +325,21 @@ def measure(target, bin_dir, core_sets, rounds, repetitions, locks):
     return medians, samples
 
 
+def explain_noise(subject, reference, measured, samples):
+    """A miss no larger than the spread of the repetitions: half the distance
+    between the quartiles of the row's own repetitions, relative to their
+    median."""
+    values = sorted(samples.get(subject, []))
+    if len(values) < 4:
+        return None
+    quartiles = statistics.quantiles(values, n=4)
+    spread = (quartiles[2] - quartiles[0]) / 2 / statistics.median(values)
+    excess = measured[subject] / measured[reference] - 1
+    words = "within the noise" if excess <= spread else "beyond the noise"
+    return (f"{words}: the row's own repetitions spread over +-{spread * 100:.0f}% (half the "
+            f"distance between their quartiles) on a machine shared while measured")
+
+
 def single_table(target, all_cores, medians, samples):
     measured = {key[1:]: value[0] for key, value in medians.items() if key[0] == all_cores}
     walls = {key[1:]: [v[0] for v in values] for key, values in samples.items()
@@ -337,7 +352,8 @@ def single_table(target, all_cores, medians, samples):
         ratio = measured[subject] / measured[reference]
         verdict = "met"
         if ratio > goal:
-            reason = explain[0](measured, walls) if explain else None
+            reason = (explain[0](measured, walls) if explain else
+                      explain_noise(subject, reference, measured, walls))
             verdict = "MISSED" + (f": {reason}" if reason else "")
         rows.append((what, ns_text(measured[subject]), reference_name,
                      ns_text(measured[reference]), ratio_text(ratio), goal_text(goal), verdict))
