@@ -170,7 +170,7 @@ unsigned ProcessCoreCount() {
 // sleeping until it is woken (bench_locks under Wine, 2 cores: 2 to 4
 // writers at 1.8-2.1 us a line against 3.1-8.0 us without a spin count, and
 // less CPU). On one core the owner cannot write while a waiter spins: there
-// the spin count made 2 to 16 writers 5-45% slower, so the section gets
+// the spin count made 2 to 16 writers 5-48% slower, so the section gets
 // none. More cores showed no difference either way.
 void InitLock(Lock* lock) {
   constexpr DWORD kSpinCount = 4000;
