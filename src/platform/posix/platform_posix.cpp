@@ -120,8 +120,10 @@ void InitLock(Lock* lock) {
   pthread_mutexattr_destroy(&attributes);
 }
 // A plain mutex: waiters sleep at once. Spinning first (bench_locks: 1000
-// tries, or glibc's adaptive mutex) took CPU that the host's threads need and
-// gave no time back, on one core or on several.
+// tries, or glibc's adaptive mutex) saved time for 2 and 4 writers on 2 and
+// 4 cores, but took up to 4.6 times the plain mutex's CPU for 8 and 16
+// writers: cores that the host's own threads need. The plain mutex was never
+// far from the best in wall time.
 void EnterLock(Lock* lock) { pthread_mutex_lock(AsMutex(lock)); }
 void LeaveLock(Lock* lock) { pthread_mutex_unlock(AsMutex(lock)); }
 
