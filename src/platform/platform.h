@@ -13,6 +13,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <type_traits>
+
 #include "znutils.h"
 
 namespace zn::platform {
@@ -167,13 +169,18 @@ struct OnceFlag {
   alignas(8) unsigned char storage[8];
 };
 
-using OnceWork = void (*)(void* context);
+// noexcept is part of the type, so work that may throw does not compile: a
+// throw out of it would leave the flag running and every later caller asleep.
+using OnceWork = void (*)(void* context) noexcept;
+static_assert(std::is_nothrow_invocable_v<OnceWork, void*>,
+              "one-time work must be noexcept: a throw would leave every later caller "
+              "waiting for ever");
 
 // Runs `work(context)` on the first call for `flag` and returns once it has
 // run, on every thread: a caller that comes while another runs the work
 // sleeps in the system until it is done, rather than spin, so a busy thread
 // of higher priority cannot starve the one doing the work. What the work
-// stored is visible to every caller that returns. The work must not throw.
+// stored is visible to every caller that returns.
 void CallOnce(OnceFlag* flag, OnceWork work, void* context);
 
 // Back to "not run" (tests only; no thread may be inside CallOnce).

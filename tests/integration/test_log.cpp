@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <set>
 #include <string>
 
@@ -150,6 +156,27 @@ TEST(LogFile, FileNamedLikeTheLogFolderSilencesTheLog) {
   EXPECT_TRUE(fs::is_regular_file(home.logFolder()));
   EXPECT_EQ(ReadFileBytes(home.logFolder()), "in the way");
 }
+
+#ifndef _WIN32
+// A pipe where the log file goes opens, but cannot be positioned: the
+// library stays silent, console included, rather than write into it.
+TEST(LogFile, PipeInPlaceOfTheFileSilencesTheLog) {
+  TestHome home;
+  home.WriteSettings("");
+  fs::create_directories(home.logFolder());
+  const fs::path pipe = home.logFolder() / "gpu-.txt";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // Held open, so that what the probe might write stays in the pipe after it ends.
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const ProbeResult result = LogOnce(home, "4", "1", "1", "GL", "abc");
+  char buffer[64];
+  const ssize_t count = read(reader, buffer, sizeof(buffer));
+  close(reader);
+  EXPECT_EQ(result.output, "done=1\n");
+  EXPECT_LE(count, 0) << "the library wrote into the pipe";
+}
+#endif
 
 struct SizeCase {
   const char* name;

@@ -62,6 +62,7 @@ struct FakeState {
 
   bool fileSizeFails = false;
   bool readFails = false;
+  bool seekFails = false;  // SeekToEnd, as on a pipe
 
   // Windows version: what GetVersionExA reports, and whether it refuses the
   // extended record size (or every size).
@@ -100,6 +101,10 @@ FakeState& State();
 // How many callers of CallOnce are asleep right now, waiting for another
 // thread's work to finish. Safe from any thread.
 int CallersAsleepInCallOnce();
+
+// How many times CallOnce was called since the fake was last reset, from
+// any thread.
+int CallOnceCalls();
 
 // How many files are open (made by the library and not yet closed).
 int OpenFileCount();

@@ -31,8 +31,10 @@ std::mutex& FileMutex() {
   return mutex;
 }
 
-// Callers of CallOnce asleep while another thread runs the work.
+// Callers of CallOnce asleep while another thread runs the work, and every
+// call of CallOnce since the last reset.
 std::atomic<int> g_onceSleepers{0};
+std::atomic<int> g_onceCalls{0};
 
 std::vector<OpenFile>& OpenFiles() {
   static std::vector<OpenFile> files;
@@ -70,6 +72,7 @@ void ResetAll() {
   }
   State() = FakeState();
   State().directories.insert(State().appDataFolder);
+  g_onceCalls.store(0);
 }
 
 }  // namespace
@@ -80,6 +83,7 @@ FakeState& State() {
 }
 
 int CallersAsleepInCallOnce() { return g_onceSleepers.load(); }
+int CallOnceCalls() { return g_onceCalls.load(); }
 
 int OpenFileCount() {
   std::lock_guard<std::mutex> guard(FileMutex());
@@ -217,7 +221,7 @@ bool ReadFile(FileHandle file, void* buffer, uint32_t size) {
 bool SeekToEnd(FileHandle file) {
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   fake::OpenFile* open = fake::Lookup(file);
-  if (open == nullptr) return false;
+  if (open == nullptr || State().seekFails) return false;
   open->position = State().files[open->path].size();
   return true;
 }
@@ -284,6 +288,7 @@ int* AsOnceState(OnceFlag* flag) { return reinterpret_cast<int*>(flag->storage);
 }  // namespace
 
 void CallOnce(OnceFlag* flag, OnceWork work, void* context) {
+  ++fake::g_onceCalls;
   int* state = AsOnceState(flag);
   if (__atomic_load_n(state, __ATOMIC_ACQUIRE) == kOnceDone) return;
   std::unique_lock<std::mutex> lock(OnceMutex());

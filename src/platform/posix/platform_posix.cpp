@@ -121,19 +121,12 @@ void InitLock(Lock* lock) {
   pthread_mutex_init(AsMutex(lock), &attributes);
   pthread_mutexattr_destroy(&attributes);
 }
-// Waiters spin a little before they sleep, as a Windows critical section with
-// a spin count does: the log holds its lock for one write only, and putting a
-// waiter to sleep and waking it again would cost more than that write.
-void EnterLock(Lock* lock) {
-  constexpr int kSpinsBeforeSleeping = 1000;
-  for (int spin = 0; spin < kSpinsBeforeSleeping; ++spin) {
-    if (pthread_mutex_trylock(AsMutex(lock)) == 0) return;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
-  pthread_mutex_lock(AsMutex(lock));
-}
+// A plain mutex: waiters sleep at once. Spinning first (bench_locks: 1000
+// tries, or glibc's adaptive mutex) saved time for 2 and 4 writers on 2 and
+// 4 cores, but took up to 4.6 times the plain mutex's CPU for 8 and 16
+// writers: cores that the host's own threads need. The plain mutex was never
+// far from the best in wall time.
+void EnterLock(Lock* lock) { pthread_mutex_lock(AsMutex(lock)); }
 void LeaveLock(Lock* lock) { pthread_mutex_unlock(AsMutex(lock)); }
 
 // The state of a freshly initialised, unowned Windows critical section.
