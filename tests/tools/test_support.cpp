@@ -509,33 +509,38 @@ TEST(SupportLog, ShowTakesTheTailOfALargeLogFromItsEnd) {
 // zninfo run with this process's own environment, which holds what no
 // UTF-8 spells; its standard output.
 std::string ZninfoInheritingTheEnvironment(const std::string& args) {
+  // Its output goes to a file rather than a pipe: a program that zninfo's
+  // system queries start under Wine (its desktop) may inherit the handle
+  // and keep a pipe open long after zninfo has ended.
+  wchar_t folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+  if (GetTempPathW(MAX_PATH, folder) == 0 || GetTempFileNameW(folder, L"zni", 0, name) == 0)
+    return "no output file";
   SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-  HANDLE read = nullptr, write = nullptr;
-  if (!CreatePipe(&read, &write, &inherit, 0)) return "no pipe";
-  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  const HANDLE out = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return "no output file";
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = write;
-  startup.hStdError = write;
+  startup.hStdOutput = out;
+  startup.hStdError = out;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   std::wstring commandLine =
       L"\"" + TestProgramPath("zninfo").wstring() + L"\" " + std::wstring(args.begin(), args.end());
   PROCESS_INFORMATION process = {};
   const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
                                       nullptr, nullptr, &startup, &process);
-  CloseHandle(write);
-  std::string output;
-  char block[4096];
-  DWORD got = 0;
-  while (started && ReadFile(read, block, sizeof(block), &got, nullptr) && got > 0)
-    output.append(block, got);
-  CloseHandle(read);
-  if (!started) return "not started";
-  WaitForSingleObject(process.hProcess, INFINITE);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  return output;
+  CloseHandle(out);
+  if (started) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
+  std::ifstream file(std::filesystem::path(name), std::ios::binary);
+  std::string output((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  file.close();
+  DeleteFileW(name);
+  return started ? output : "not started";
 }
 
 // A lone surrogate in zn_index is no index the library can use: it logs to
