@@ -83,7 +83,7 @@ endforeach()
 # zninfo.exe about 20 times as large, and even a Release build keeps the
 # symbol table and what the static runtimes bring.
 foreach(file ${installed})
-  if(file MATCHES "\\.a$")
+  if(file MATCHES "\\.(a|lib)$")
     continue()
   endif()
   run("${OBJDUMP} -h -t" "${OBJDUMP}" -h -t "${prefix}/${file}")
