@@ -4,9 +4,11 @@
 // a line written to the log file against the same bytes handed to the system
 // (write(2), or WriteFile on a handle opened exactly as the library opens its
 // log file), and on Linux against spdlog's basic file sink flushing every
-// line. The 8-thread runs show what the sink's lock adds when all writers
-// contend, beside bare writes contending for one file, and beside bare
-// writes inside the system's own lock of the kind the sink takes.
+// line. The runs of 2 to 16 threads show what the sink's lock adds when all
+// writers contend, beside bare writes contending for one file, and beside
+// bare writes inside the system's plain lock. Those runs measure the CPU
+// time of the whole process besides the wall time, since a lock that spins
+// can look fast on many cores while it takes them from the host.
 
 #include <benchmark/benchmark.h>
 #include <string.h>
@@ -56,21 +58,21 @@ void LogLineToFile(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLineLength));
 }
-BENCHMARK(LogLineToFile)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(LogLineToFile)->ThreadRange(1, 16)->MeasureProcessCPUTime()->UseRealTime();
 
 void BareWrite(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(zn::bench::WriteBareLine());
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLineLength));
 }
-BENCHMARK(BareWrite)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BareWrite)->Threads(1)->Threads(8)->MeasureProcessCPUTime()->UseRealTime();
 
 void BareWriteUnderLock(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(zn::bench::WriteBareLineUnderLock());
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLineLength));
 }
-BENCHMARK(BareWriteUnderLock)->Threads(8)->UseRealTime();
+BENCHMARK(BareWriteUnderLock)->Threads(1)->Threads(8)->MeasureProcessCPUTime()->UseRealTime();
 
 #if defined(ZN_HAVE_SPDLOG)
 void SpdlogFlushedLine(benchmark::State& state) {

@@ -25,9 +25,9 @@ bool PrepareFiles();
 // kLine handed to the system on the bare file, shared by every thread.
 bool WriteBareLine();
 
-// The same, inside the kind of lock the library's sink takes (a critical
-// section, a recursive pthread mutex) made the way the library makes it: what
-// the system's lock costs on its own when writers contend.
+// The same, inside the system's plain lock (a critical section without a
+// spin count, a recursive pthread mutex): the floor for the log's lock, what
+// the system's own lock costs when writers contend.
 bool WriteBareLineUnderLock();
 
 // A path in the benchmark's own folder, for peers that need a file.

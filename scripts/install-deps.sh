@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demonstration
 # need, when any of them is missing. Needs root (or sudo) only to install.
+#
+#   scripts/install-deps.sh        all of them (scripts/test.sh), with the
+#                                  locales and Google Benchmark built by mingw
+#   scripts/install-deps.sh demo   only what scripts/demo.sh needs
 set -euo pipefail
 
 packages=(
@@ -31,6 +35,24 @@ packages=(
   dpkg-dev
 )
 
+# The demonstration's share of the list above: the windows-msvc (or windows)
+# preset's build tree (the DLL, zninfo.exe and wine-run; its configure step
+# also wants GoogleTest's sources and Python), Wine with Mesa's OpenGL on a
+# virtual X display, and the browser that takes the page's screenshot.
+demo_packages=(
+  cmake ninja-build g++-mingw-w64-x86-64-posix googletest python3
+  nlohmann-json3-dev libcli11-dev
+  clang-19 lld-19 llvm-19 libwine-dev wine64-tools
+  wine64 libgl1 libglx-mesa0 libgl1-mesa-dri xvfb
+  chromium
+)
+
+case "${1:-}" in
+  "") only_demo=false ;;
+  demo) only_demo=true; packages=("${demo_packages[@]}") ;;
+  *) echo "usage: $0 [demo]" >&2; exit 2 ;;
+esac
+
 # The locales the Wine user-name tests run under; localedef adds each one to
 # the locale archive only when it is missing.
 generate_locales() {
@@ -57,6 +79,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
+"$only_demo" && exit 0
 generate_locales
 
 # Google Benchmark for the DLL's benchmarks (bench-windows preset): Debian

@@ -22,15 +22,19 @@ class RunOnce {
  public:
   // Runs `work` if no thread has yet; returns once it has run, on every
   // thread. What `work` stored is visible to every caller that returns.
-  // `work` must not throw.
   template <typename Work>
   void Run(Work&& work) {
+    // Work that threw would leave the flag running, and every later caller
+    // asleep for ever; so it must say, in its type, that it cannot.
+    static_assert(std::is_nothrow_invocable_v<Work&>,
+                  "first-use work must be noexcept: a throw would leave every later caller "
+                  "waiting for ever");
     // Once done, every later call (each log line, each version query) is
     // this one load, not a call into the system.
     if (done_.load(std::memory_order_acquire)) return;
     using WorkType = std::remove_reference_t<Work>;
     platform::CallOnce(
-        &flag_, [](void* context) { (*static_cast<WorkType*>(context))(); },
+        &flag_, [](void* context) noexcept { (*static_cast<WorkType*>(context))(); },
         const_cast<void*>(static_cast<const void*>(&work)));
     done_.store(true, std::memory_order_release);
   }

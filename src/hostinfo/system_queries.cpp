@@ -114,7 +114,7 @@ void ResetSystemQueries() {
 using namespace zn::hostinfo;
 
 const OSVERSIONINFOEXA* znGetWinVersion() {
-  g_queryVersion.Run([] { QueryWindowsVersion(); });
+  g_queryVersion.Run([]() noexcept { QueryWindowsVersion(); });
   return &g_version;
 }
 

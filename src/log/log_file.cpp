@@ -166,7 +166,7 @@ bool IsUsableInstanceIndex(const char* index) {
 }
 
 LogSink* GetLogSink() {
-  g_makeSink.Run([] { g_sink = MakeSink(); });
+  g_makeSink.Run([]() noexcept { g_sink = MakeSink(); });
   return g_sink;
 }
 

@@ -13,6 +13,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <type_traits>
+
 #include "znutils.h"
 
 namespace zn::platform {
@@ -167,13 +169,18 @@ struct OnceFlag {
   alignas(8) unsigned char storage[8];
 };
 
-using OnceWork = void (*)(void* context);
+// noexcept is part of the type, so work that may throw does not compile: a
+// throw out of it would leave the flag running and every later caller asleep.
+using OnceWork = void (*)(void* context) noexcept;
+static_assert(std::is_nothrow_invocable_v<OnceWork, void*>,
+              "one-time work must be noexcept: a throw would leave every later caller "
+              "waiting for ever");
 
 // Runs `work(context)` on the first call for `flag` and returns once it has
 // run, on every thread: a caller that comes while another runs the work
 // sleeps in the system until it is done, rather than spin, so a busy thread
 // of higher priority cannot starve the one doing the work. What the work
-// stored is visible to every caller that returns. The work must not throw.
+// stored is visible to every caller that returns.
 void CallOnce(OnceFlag* flag, OnceWork work, void* context);
 
 // Back to "not run" (tests only; no thread may be inside CallOnce).
@@ -228,6 +235,25 @@ bool ReadSome(FileHandle file, void* buffer, uint32_t size, uint32_t* count, Fil
 // Moves the position of an open file to `offset` from its start.
 bool SeekTo(FileHandle file, uint64_t offset);
 
+// What tells one file from another on its volume, whatever its name: a log
+// that is replaced under its name by a new file (inode, file ID) is a new
+// file even when it is as long as the old one.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+  bool operator==(const FileIdentity& other) const {
+    return volume == other.volume && file == other.file;
+  }
+  bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+bool GetFileIdentity(FileHandle file, FileIdentity* identity);
+
+// Whether this process may make entries in the folder at `path`, or write to
+// the file at `path`, asked without making or opening anything for writing:
+// zninfo tells whether the library's first log line can make its folder and
+// file. False with the system's reason.
+bool MayWrite(const char* path, FileError* error);
+
 // Creates `path` for writing; fails when something already exists there, so
 // that two editors never write the same new file.
 FileHandle CreateNewFile(const char* path, FileError* error);
@@ -241,13 +267,30 @@ bool FlushToDisk(FileHandle file, FileError* error);
 
 // Moves the file `from` to `to` in one step. With `replaceExisting` a file at
 // `to` is replaced, so that a reader sees the old file or the new one, never
-// a mix; without it the move fails when `to` exists.
+// a mix (on Windows the new file keeps the old one's security and
+// attributes); without it the move fails when `to` exists.
 bool MoveFileOver(const char* from, const char* to, bool replaceExisting, FileError* error);
 
 bool RemoveFile(const char* path, FileError* error);
 
 // Creates the last folder of `path`; the parent must exist.
 bool CreateFolder(const char* path, FileError* error);
+
+// Removes the folder `path` only when it holds nothing, in one step, so that
+// nothing another process put there meanwhile is lost.
+bool RemoveEmptyFolder(const char* path, FileError* error);
+
+// Writes into `buffer` (`size` bytes) the file that `path` names once its
+// symbolic links are followed: an edit replaces the file a link names and
+// keeps the link. `path` itself when it is no link or does not exist. False
+// when a link cannot be read, links loop, or the result does not fit.
+bool FollowLinks(const char* path, char* buffer, size_t size, FileError* error);
+
+// Gives `newFile` the owner and the permissions of `oldFile` (nothing when
+// `oldFile` does not exist), so that moving it over `oldFile` lets nobody new
+// read it. On Windows the move itself keeps the old file's security and
+// attributes.
+bool TakeOverAccess(const char* newFile, const char* oldFile, FileError* error);
 
 }  // namespace zn::platform
 

@@ -15,6 +15,10 @@ case "$library" in
     # No export by ordinal alone: every address-table entry has a name.
     entries=$("$objdump" -p "$library" | sed -n 's/^[[:space:]]*Export Address Table[[:space:]]*\([0-9a-f]*\)$/\1/p' | head -1)
     names=$("$objdump" -p "$library" | sed -n 's/^[[:space:]]*\[Name Pointer\/Ordinal\] Table[[:space:]]*\([0-9a-f]*\)$/\1/p' | head -1)
+    if [ -z "$entries" ] || [ -z "$names" ]; then
+      echo "no export tables found in $library" >&2
+      exit 1
+    fi
     if [ "$entries" != "$names" ]; then
       echo "export address table has $entries entries but $names names" >&2
       exit 1

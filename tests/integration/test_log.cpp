@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <set>
 #include <string>
 
@@ -89,7 +95,10 @@ INSTANTIATE_TEST_SUITE_P(Values, LogFileIndex,
 
 // Near the limits of a name (255) and, on Windows, of a whole path (259):
 // an index that would make the open fail counts as unset, so the lines still
-// reach "gpu-.txt".
+// reach "gpu-.txt". Under Wine this checks only the library's own
+// arithmetic: Wine opens longer paths than Windows does, so an index one
+// past the limit would work there too, and only Windows itself shows that
+// the open past it fails.
 TEST(LogFile, LongIndexNamesTheFileUpToTheSystemsLimitsAndCountsAsUnsetBeyond) {
   struct LengthCase {
     const char* name;
@@ -147,6 +156,27 @@ TEST(LogFile, FileNamedLikeTheLogFolderSilencesTheLog) {
   EXPECT_TRUE(fs::is_regular_file(home.logFolder()));
   EXPECT_EQ(ReadFileBytes(home.logFolder()), "in the way");
 }
+
+#ifndef _WIN32
+// A pipe where the log file goes opens, but cannot be positioned: the
+// library stays silent, console included, rather than write into it.
+TEST(LogFile, PipeInPlaceOfTheFileSilencesTheLog) {
+  TestHome home;
+  home.WriteSettings("");
+  fs::create_directories(home.logFolder());
+  const fs::path pipe = home.logFolder() / "gpu-.txt";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // Held open, so that what the probe might write stays in the pipe after it ends.
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const ProbeResult result = LogOnce(home, "4", "1", "1", "GL", "abc");
+  char buffer[64];
+  const ssize_t count = read(reader, buffer, sizeof(buffer));
+  close(reader);
+  EXPECT_EQ(result.output, "done=1\n");
+  EXPECT_LE(count, 0) << "the library wrote into the pipe";
+}
+#endif
 
 struct SizeCase {
   const char* name;

@@ -52,6 +52,21 @@ TEST(Threads, ThreadThatThrewThroughTheLibraryEndsSafelyAfterUnload) {
   EXPECT_EQ(result.Value("threadEnded"), "1");
 }
 
+// A host that took every fiber-local slot: the library keeps the exception
+// state of its threads elsewhere, so exceptions through it still work, on
+// several threads at once, and their ends after the unload are safe.
+TEST(Threads, ExceptionsThroughTheLibraryWorkWithEveryFiberLocalSlotTaken) {
+  TestHome home;
+  const std::string library = (TestProgramPath("zn_probe").parent_path() / "znutils.dll").string();
+  const ProbeResult result =
+      home.RunProgram("zn_unload_threads", {library, "--take-every-fls-slot"});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_GT(std::stoi(result.Value("slotsTaken")), 0) << result.output;
+  EXPECT_EQ(result.Value("caught"), "1");
+  EXPECT_EQ(result.Value("unloaded"), "1");
+  EXPECT_EQ(result.Value("threadEnded"), "1");
+}
+
 INSTANTIATE_TEST_SUITE_P(Uses, ThreadChurn, testing::Values("", "throw"),
                          [](const testing::TestParamInfo<const char*>& info) {
                            return std::string(*info.param ? "LogAndThrow" : "LogOnly");

@@ -5,11 +5,14 @@
 #   WORK_DIR    a folder of this test's own (emptied first)
 #   SOURCE_DIR  tests/package
 #   GENERATOR, TOOLCHAIN (may be empty), EMULATOR (wine-run for the DLL, else
-#   empty), WINEPREFIX (its prefix), VERSION (the project's)
+#   empty), WINEPREFIX (its prefix), VERSION (the project's), OBJDUMP (the
+#   target's)
 #
-# The consumer is built as a module's developer builds it: no flags but the
-# package's, once through find_package and, on Linux, once through
-# pkg-config. Each build runs and must write its log line.
+# The build is installed as README says, stripped. The consumer is built as a
+# module's developer builds it: no flags but the package's, once through
+# find_package and, on Linux, once through pkg-config with the rpath that
+# README gives, so that it starts without LD_LIBRARY_PATH. Each build runs
+# and must write its log line.
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(prefix "${WORK_DIR}/install")
@@ -61,7 +64,7 @@ function(run_consumer what program)
   expect("${logged}" "${line}")
 endfunction()
 
-run("cmake --install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
+run("cmake --install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" --strip)
 
 if(MSVC_ABI)
   set(installed bin/znutils.dll lib/znutils.lib bin/zninfo.exe)
@@ -75,6 +78,20 @@ foreach(file include/znutils.h lib/cmake/znutils/znutilsConfig.cmake
   if(NOT EXISTS "${prefix}/${file}")
     message(FATAL_ERROR "the install tree lacks ${file}")
   endif()
+endforeach()
+# Stripped: debug info makes the windows preset's DLL about 7 times and its
+# zninfo.exe about 20 times as large, and even a Release build keeps the
+# symbol table and what the static runtimes bring.
+foreach(file ${installed})
+  if(file MATCHES "\\.a$")
+    continue()
+  endif()
+  run("${OBJDUMP} -h -t" "${OBJDUMP}" -h -t "${prefix}/${file}")
+  string(REGEX MATCH "[.]debug_[a-z_]+" section "${output}")
+  if(section)
+    message(FATAL_ERROR "the installed ${file} keeps its debug info (${section})")
+  endif()
+  expect("${output}" "SYMBOL TABLE:\nno symbols")
 endforeach()
 
 # --- find_package -----------------------------------------------------------
@@ -100,11 +117,13 @@ if(NOT EMULATOR)
   set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig")
   run("pkg-config" pkg-config --cflags --libs znutils)
   separate_arguments(flags UNIX_COMMAND "${output}")
+  # The loader is told where the library lies, as README says: an rpath.
+  run("pkg-config --variable=libdir" pkg-config --variable=libdir znutils)
+  string(STRIP "${output}" libdir)
   run("building the pkg-config consumer" c++ -std=c++17 "${SOURCE_DIR}/consumer/main.cpp"
-      ${flags} -o "${WORK_DIR}/consumer-pkg-config")
-  set(ENV{LD_LIBRARY_PATH} "${prefix}/lib")
-  run_consumer("the pkg-config consumer" "${WORK_DIR}/consumer-pkg-config")
+      ${flags} "-Wl,-rpath,${libdir}" -o "${WORK_DIR}/consumer-pkg-config")
   unset(ENV{LD_LIBRARY_PATH})
+  run_consumer("the pkg-config consumer" "${WORK_DIR}/consumer-pkg-config")
 endif()
 
 # The installed tool runs from the install tree, with the installed library.

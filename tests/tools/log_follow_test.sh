@@ -5,31 +5,48 @@
 #
 #   log_follow_test.sh native ZNINFO WORK_DIR
 #   log_follow_test.sh wine ZNINFO.EXE WORK_DIR WINE_RUN WINEPREFIX
+#
+# WORK_DIR is a parent: the test makes a folder of its own in it. It removes
+# only what it made: that folder and, under Wine, the prefix's maker folder,
+# which must not exist when it starts.
 set -u
-mode=$1 zninfo=$2 work=$3
-fail() { echo "FAIL: $*"; [ -f "$work/out" ] && { echo "--- output"; cat "$work/out"; }
-         [ -f "$work/err" ] && { echo "--- errors"; cat "$work/err"; }; exit 1; }
+mode=$1 zninfo=$2 parent=$3
+run_dir="" maker="" follower=""
+fail() { echo "FAIL: $*"; [ -n "$run_dir" ] && [ -f "$run_dir/out" ] && { echo "--- output"; cat "$run_dir/out"; }
+         [ -n "$run_dir" ] && [ -f "$run_dir/err" ] && { echo "--- errors"; cat "$run_dir/err"; }; exit 1; }
+cleanup() {
+  [ -n "$follower" ] && kill "$follower" 2>/dev/null
+  [ -n "$maker" ] && rm -rf "$maker"
+  [ -n "$run_dir" ] && rm -rf "$run_dir"
+}
+trap cleanup EXIT
 
-rm -rf "$work"
-mkdir -p "$work"
+[ -n "$parent" ] || fail "no work folder given"
+mkdir -p "$parent" || fail "cannot make $parent"
+run_dir=$(mktemp -d "$parent/run.XXXXXX") || fail "cannot make a folder in $parent"
+work=$run_dir
 if [ "$mode" = native ]; then
   export XDG_CONFIG_HOME="$work/home"
-  maker="$work/home/Tessarin2"
+  mkdir -p "$XDG_CONFIG_HOME" || fail "cannot make $XDG_CONFIG_HOME"
+  appdata=$XDG_CONFIG_HOME
   follow() { exec "$zninfo" log follow; }
 else
-  wine_run=$4 prefix=$5
+  wine_run=$4
+  # wine-run uses ZN_WINEPREFIX when it is set, so the test looks there too.
+  prefix=${ZN_WINEPREFIX:-$5}
   "$wine_run" cmd /c exit >/dev/null 2>&1
-  appdata=$(ls -d "$prefix"/drive_c/users/*/AppData/Roaming | head -n1)
-  maker="$appdata/Tessarin2"
+  set -- "$prefix"/drive_c/users/*/AppData/Roaming
+  { [ "$#" -eq 1 ] && [ -d "$1" ]; } || fail "no single app-data folder in $prefix: $*"
+  appdata=$1
   follow() { exec "$wine_run" "$zninfo" log follow; }
 fi
-rm -rf "$maker"
-mkdir -p "$maker/gpu_bug"
+[ -e "$appdata/Tessarin2" ] &&
+  fail "$appdata/Tessarin2 exists: this test makes its own and removes only that; remove it first"
+mkdir -p "$appdata/Tessarin2/gpu_bug" || fail "cannot make $appdata/Tessarin2/gpu_bug"
+maker="$appdata/Tessarin2"
 log="$maker/gpu_bug/gpu-follow.txt"
 printf 'old  one\r\n' >"$log"
 
-follower=""
-trap '[ -n "$follower" ] && kill "$follower" 2>/dev/null; rm -rf "$maker"' EXIT
 # exec, so that $! is zninfo itself (wine-run execs Wine) and the kill below
 # stops it rather than a subshell that would leave it running.
 (
@@ -54,11 +71,16 @@ printf 'f and more\r\n' >>"$log"
 await "tag  half and more"
 printf 'tag  three\r\n' >"$log"  # emptied and written anew
 await "tag  three"
+# Replaced by a new file that is longer than what was read of the old one.
+printf 'new  one\r\nnew  two\r\nnew  three\r\nnew  four\r\n' >"$log.new"
+mv -f "$log.new" "$log"
+await "new  four"
 kill "$follower"
 wait "$follower" 2>/dev/null
 follower=""
 
-expected=$(printf 'old  one\ntag  two\ntag  half and more\ntag  three')
+expected=$(printf 'old  one\ntag  two\ntag  half and more\ntag  three\nnew  one\nnew  two\nnew  three\nnew  four')
 [ "$(tr -d '\r' <"$work/out")" = "$expected" ] || fail "the lines are not each printed once, in order"
 grep -q "emptied" "$work/err" || fail "the emptied file is not reported"
-echo "zninfo log follow printed each line once, in order, and followed the emptied file"
+grep -q "replaced" "$work/err" || fail "the replaced file is not reported"
+echo "zninfo log follow printed each line once, in order, and followed the emptied and the replaced file"

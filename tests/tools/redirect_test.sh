@@ -15,8 +15,8 @@
 set -u
 mode=$1 zninfo=$2
 fail() { echo "FAIL: $*"; exit 1; }
-work=$(mktemp -d)
 xvfb=""
+work=$(mktemp -d) || fail "cannot make a temporary folder"
 trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 settings='gpu.version = 2
 gpu.console
@@ -29,13 +29,19 @@ if [ "$mode" = native ]; then
   printf '%s\n' "$settings" >"$XDG_CONFIG_HOME/Tessarin2/debug.txt"
   run() { "$zninfo" "$@"; }
 else
-  wine_run=$3 prefix=$4 tools_tests=$5
+  wine_run=$3 tools_tests=$5
+  # wine-run uses ZN_WINEPREFIX when it is set, so the test looks there too.
+  prefix=${ZN_WINEPREFIX:-$4}
   "$wine_run" cmd /c exit
-  appdata=$(ls -d "$prefix"/drive_c/users/*/AppData/Roaming | head -n1)
-  rm -rf "$appdata/Tessarin2"
-  mkdir -p "$appdata/Tessarin2"
-  printf '%s\r\n' "$settings" >"$appdata/Tessarin2/debug.txt"
+  set -- "$prefix"/drive_c/users/*/AppData/Roaming
+  { [ "$#" -eq 1 ] && [ -d "$1" ]; } || fail "no single app-data folder in $prefix: $*"
+  appdata=$1
+  # Made here and removed again; one that is there already is not this test's.
+  [ ! -e "$appdata/Tessarin2" ] ||
+    fail "$appdata/Tessarin2 exists: this test makes its own; remove it first"
+  mkdir "$appdata/Tessarin2" || fail "cannot make $appdata/Tessarin2"
   trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work" "$appdata/Tessarin2"' EXIT
+  printf '%s\r\n' "$settings" >"$appdata/Tessarin2/debug.txt"
   windows_path() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
   desktop="zninfo-redirect-$$,64x64"
   run() { "$wine_run" explorer "/desktop=$desktop" "$(windows_path "$zninfo")" "$@"; }

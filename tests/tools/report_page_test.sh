@@ -10,17 +10,25 @@
 #       "zninfo report --html PAGE", with a settings file that holds a
 #       mistyped key
 #
+# WORK_DIR is a parent: the test makes a folder of its own in it, and keeps
+# it (with the page) only when a check fails. Under Wine the prefix's maker
+# folder must not exist when the test starts; the test makes it and removes
+# it again. Nothing else is removed.
+#
 # Exits 77 (skipped) when Chromium is not installed.
 set -eu
 mode=$1
-work=$2
+parent=$2
 program=$3
+maker=""
+trap '[ -n "$maker" ] && rm -rf "$maker"' EXIT
 
 browser=$(command -v chromium || command -v chromium-browser || true)
 [ -n "$browser" ] || { echo "chromium is not installed: skipped"; exit 77; }
 
-rm -rf "$work"
-mkdir -p "$work"
+[ -n "$parent" ] || { echo "no work folder given" >&2; exit 2; }
+mkdir -p "$parent"
+work=$(mktemp -d "$parent/run.XXXXXX")
 page="$work/report.html"
 settings='# support case 4711\r\ngpu.trace_al\r\ngpu.info\r\n'
 # What an earlier process of the application logged.
@@ -38,15 +46,21 @@ case "$mode" in
     env -u DISPLAY zn_index=page "$program" report --html "$page" >"$work/zninfo.out" 2>&1 || true
     ;;
   wine)
-    wine_run=$4 prefix=$5
+    wine_run=$4
+    # wine-run uses ZN_WINEPREFIX when it is set, so the test looks there too.
+    prefix=${ZN_WINEPREFIX:-$5}
     "$wine_run" cmd /c exit >/dev/null 2>&1
-    appdata=$(ls -d "$prefix"/drive_c/users/*/AppData/Roaming | head -n1)
-    rm -rf "$appdata/Tessarin2"
-    mkdir -p "$appdata/Tessarin2"
-    printf "$settings" >"$appdata/Tessarin2/debug.txt"
-    mkdir -p "$appdata/Tessarin2/gpu_bug"
-    printf "$earlier_log" >"$appdata/Tessarin2/gpu_bug/gpu-page.txt"
-    trap 'rm -rf "$appdata/Tessarin2"' EXIT
+    set -- "$prefix"/drive_c/users/*/AppData/Roaming
+    { [ "$#" -eq 1 ] && [ -d "$1" ]; } ||
+      { echo "no single app-data folder in $prefix: $*" >&2; exit 1; }
+    appdata=$1
+    [ ! -e "$appdata/Tessarin2" ] ||
+      { echo "$appdata/Tessarin2 exists: this test makes its own; remove it first" >&2; exit 1; }
+    mkdir "$appdata/Tessarin2"
+    maker="$appdata/Tessarin2"
+    printf "$settings" >"$maker/debug.txt"
+    mkdir -p "$maker/gpu_bug"
+    printf "$earlier_log" >"$maker/gpu_bug/gpu-page.txt"
     # No display: the GPU section says why there is no context.
     env -u DISPLAY zn_index=page "$wine_run" "$program" report --html "$page" \
       >"$work/zninfo.out" 2>&1 || true
@@ -106,4 +120,5 @@ case "$mode" in
 esac
 
 [ "$failures" -eq 0 ] || { echo "$failures checks failed; the page is $page"; exit 1; }
+rm -rf "$work"
 echo "the page renders with every section and its warnings"

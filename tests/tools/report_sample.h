@@ -16,6 +16,15 @@ Json HealthyStatus();
 // quotes and bytes that are not UTF-8.
 ReportParts SampleReport();
 
+// A healthy machine with two adapters (and Windows' software one), two
+// displays and a settings file with one mistyped key: the page a support
+// person would see from a customer's laptop.
+ReportParts TwoAdapterReport();
+
+// The parts of a report's text that need no library: problems found and the
+// machine's sections, for the sample page's folded text.
+std::string MachineSectionsText(const Json& report);
+
 }  // namespace zn::zninfo
 
 #endif  // ZNUTILS_TESTS_TOOLS_REPORT_SAMPLE_H

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "harness.h"
 #include "zninfo/json_text.h"
 #include "zninfo/settings_state.h"
 
@@ -80,12 +81,31 @@ INSTANTIATE_TEST_SUITE_P(
                               NotReadReason::kTooLarge},
                     StateCase{"Utf16OneCharacter", std::string("g\0", 2), SettingsState::kNotRead,
                               NotReadReason::kUtf16},
+                    // Without a byte-order mark, three of four pairs of a Latin letter
+                    // and a zero byte are enough, two are not.
+                    StateCase{"Utf16ThreeOfFourPairs", std::string("g\0p\0u\0ab", 8),
+                              SettingsState::kNotRead, NotReadReason::kUtf16},
+                    StateCase{"TwoOfFourPairsAreNotUtf16", std::string("g\0p\0abcd", 8),
+                              SettingsState::kRead, NotReadReason::kNone},
                     StateCase{"Utf16BigEndianMarkOnly", "\xFE\xFF", SettingsState::kNotRead,
                               NotReadReason::kUtf16},
                     StateCase{"Utf16WithAFewWideCharacters",
                               std::string("g\0p\0u\0.\0\x20\x4E\x87\x65i\0n\0f\0o\0", 20),
                               SettingsState::kNotRead, NotReadReason::kUtf16}),
     [](const testing::TestParamInfo<StateCase>& info) { return info.param.name; });
+
+// As the library reads it, through the system: 65,536 bytes are read, one
+// more is not.
+TEST(SettingsFileOnDisk, IsReadUpToTheLimitAndNotOneByteMore) {
+  const test::TestHome home;
+  for (const auto& [size, state] :
+       {std::pair<size_t, const char*>{65536, "read"}, {65537, "not-read"}}) {
+    home.WriteSettings(std::string(size, '#'));
+    const SettingsAnalysis analysis =
+        InspectSettingsFile((home.makerFolder() / "debug.txt").u8string());
+    EXPECT_STREQ(StateName(analysis.state), state) << size << " bytes: " << analysis.why;
+  }
+}
 
 }  // namespace
 }  // namespace zn::zninfo

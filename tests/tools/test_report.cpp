@@ -62,12 +62,46 @@ TEST(Headline, SaysWhereTheLogGoesAndMarksWhatNeedsAttention) {
   EXPECT_EQ(LineText(s, 3), "No log file yet");
 }
 
-TEST(ReportJson, HoldsTheEightSectionsInOrderAndAlwaysDumps) {
+// A folder that the library cannot write: the headline says so first, with
+// the system's reason, rather than where lines would go.
+TEST(Headline, WarnsWhenTheLibraryCannotWriteItsLog) {
+  Json s = HealthyStatus();
+  s["log"]["file"]["exists"] = false;
+  s["log"]["writable"] = {{"ok", false},
+                          {"problem", "the log file cannot be made in C:\\gpu_bug"},
+                          {"why", "Access is denied."}};
+  EXPECT_EQ(LineText(s, 0),
+            "Logging is on (TRACE_ALL), but the library cannot write its log file: the log file "
+            "cannot be made in C:\\gpu_bug: Access is denied.");
+  EXPECT_EQ(LineText(s, 2), "No log file, and none can be made");
+  EXPECT_EQ(Marks(s), (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(HeadlineJson(s, "")["logTo"], Json(nullptr));
+
+  s["config"]["traceLevel"] = 0;
+  EXPECT_EQ(LineText(s, 0).rfind("Logging is off (TRACE_NONE), but the library cannot write", 0),
+            0u);
+  s["log"]["writable"] = {{"ok", true}, {"problem", nullptr}, {"why", nullptr}};
+  EXPECT_EQ(LineText(s, 2), "No log file yet");
+  EXPECT_EQ(Marks(s), (std::vector<bool>{true, false, false}));
+}
+
+TEST(ReportHtml, ShowsDelEscaped) {
+  ReportParts parts = SampleReport();
+  parts.logTail["lines"].push_back(
+      "render  before\x7F"
+      "after");
+  const std::string page = ReportHtml(BuildReportJson(parts));
+  EXPECT_NE(page.find("before\\x7Fafter"), std::string::npos);
+  EXPECT_EQ(page.find('\x7F'), std::string::npos);
+}
+
+TEST(ReportJson, HoldsItsSectionsInOrderAndAlwaysDumps) {
   const Json json = BuildReportJson(SampleReport());
   std::vector<std::string> keys;
   for (const auto& item : json.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"headline", "status", "check", "gpu", "system",
-                                            "logFiles", "logTail", "notices"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"headline", "problems", "status", "check", "gpu",
+                                            "adapters", "displays", "system", "library", "logFiles",
+                                            "logTail", "notices"}));
   const Json parsed = Json::parse(DumpJson(json));  // bytes that are not UTF-8, escaped
   EXPECT_EQ(RecoverBytes(parsed["logTail"]["lines"][2]), "bytes  \xFF\xFE ok \xC3\xA9");
   EXPECT_EQ(json["headline"]["logFileHeld"], true);

@@ -158,26 +158,45 @@ TEST_P(RefusedEdit, LeavesTheFileAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edits, RefusedEdit,
-    testing::Values(RefusalCase{"Typo", "", "gpu.trace_al", "", false,
-                                "unknown key \"gpu.trace_al\": did you mean \"gpu.trace_all\"?"},
-                    RefusalCase{"LetterCase", "", "GPU.CONSOLE", "", false,
-                                "did you mean \"gpu.console\"?"},
-                    RefusalCase{"ValueOfASwitch", "", "gpu.trace_all", "0", false,
-                                "\"gpu.trace_all\" takes no value"},
-                    RefusalCase{"KeyWithEquals", "", "gpu.version=2", "", true, "holds '='"},
-                    RefusalCase{"CommentKey", "", "#gpu.fps", "", true, "is a comment"},
-                    RefusalCase{"BlankAroundKey", "", " gpu.fps", "", true, "trims blanks"},
-                    RefusalCase{"EmptyKey", "", "", "", true, "the key is empty"},
-                    RefusalCase{"LineEndInValue", "", "gpu.version", "2\n3", true, "line end"},
-                    RefusalCase{"NulInFile", std::string("g\0p\0u\0", 6), "gpu.fps", "", true,
-                                "NUL byte at offset 1"},
-                    RefusalCase{"TooLarge", std::string(settings::kMaxSettingsFileSize + 1, '#'),
-                                "gpu.fps", "", true, "larger than 65536 bytes"}),
+    testing::Values(
+        RefusalCase{"Typo", "", "gpu.trace_al", "", false,
+                    "unknown key \"gpu.trace_al\": did you mean \"gpu.trace_all\"?"},
+        RefusalCase{"LetterCase", "", "GPU.CONSOLE", "", false, "did you mean \"gpu.console\"?"},
+        RefusalCase{"ValueOfASwitch", "", "gpu.trace_all", "0", false,
+                    "\"gpu.trace_all\" takes no value"},
+        RefusalCase{"KeyWithEquals", "", "gpu.version=2", "", true, "holds '='"},
+        RefusalCase{"CommentKey", "", "#gpu.fps", "", true, "is a comment"},
+        RefusalCase{"BlankAroundKey", "", " gpu.fps", "", true, "trims blanks"},
+        RefusalCase{"EmptyKey", "", "", "", true, "the key is empty"},
+        RefusalCase{"LineEndInValue", "", "gpu.version", "2\n3", true, "line end"},
+        RefusalCase{"KeyWithItsValue", "", "gpu.version=2", "", false,
+                    "did you mean \"zninfo set gpu.version 2\"?"},
+        // A forced version that the library would ignore switches it off.
+        RefusalCase{"VersionTheLibraryIgnores", "gpu.version = 2\n", "gpu.version", "3", false,
+                    "only 1 and 2 force a GPU version"},
+        RefusalCase{"VersionWithoutValue", "gpu.version = 2\n", "gpu.version", "", false,
+                    "\"gpu.version\" needs a value, 1 or 2"},
+        RefusalCase{"VersionZero", "", "gpu.version", "0", false, "ignores the value \"0\""},
+        RefusalCase{"ResultTooLarge", std::string(settings::kMaxSettingsFileSize - 4, '#') + "\n",
+                    "gpu.fps", "", false, "would be 65541 bytes long"},
+        RefusalCase{"NulInFile", std::string("gpu.info\n\0gpu.fps\n", 18), "gpu.fps", "", true,
+                    "NUL byte at offset 9"},
+        RefusalCase{"Utf16WithoutByteOrderMark", std::string("g\0p\0u\0", 6), "gpu.fps", "", true,
+                    "save it as UTF-8 or ANSI first"},
+        RefusalCase{"TooLarge", std::string(settings::kMaxSettingsFileSize + 1, '#'), "gpu.fps", "",
+                    true, "larger than 65536 bytes"}),
     [](const testing::TestParamInfo<RefusalCase>& test) { return test.param.name; });
 
 TEST(SetSetting, ForceWritesAnUnknownKeyAndAValueOfASwitch) {
   EXPECT_EQ(Set("", "gpu.trace_al", "", true).bytes, "gpu.trace_al\n");
   EXPECT_EQ(Set("", "gpu.trace_all", "0", true).bytes, "gpu.trace_all = 0\n");
+  EXPECT_EQ(Set("gpu.version = 2\n", "gpu.version", "3", true).bytes, "gpu.version = 3\n");
+  EXPECT_EQ(Set("", "gpu.version", "", true).bytes, "gpu.version\n");
+}
+
+TEST(SetSetting, AcceptsEveryVersionValueThatTheLibraryReadsAsOneOrTwo) {
+  for (const char* value : {"1", "2", "+2", "2 please", "1x"})
+    EXPECT_EQ(Set("", "gpu.version", value).status, EditStatus::kChanged) << value;
 }
 
 TEST(UnsetSetting, UnknownKeyIsRefusedOnlyWhenNoLineSetsIt) {
@@ -187,6 +206,8 @@ TEST(UnsetSetting, UnknownKeyIsRefusedOnlyWhenNoLineSetsIt) {
   const Edit absent = UnsetSetting("gpu.fps\n", "gpu.trace_al", false);
   EXPECT_EQ(absent.status, EditStatus::kRefused);
   EXPECT_NE(absent.message.find("did you mean \"gpu.trace_all\"?"), std::string::npos);
+  // --force changes nothing for unset, so it is not offered.
+  EXPECT_EQ(absent.message.find("--force"), std::string::npos) << absent.message;
   EXPECT_EQ(UnsetSetting("gpu.fps\n", "gpu.trace_al", true).status, EditStatus::kUnchanged);
 }
 

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/fake/fake_platform.h"
+#include "settings/settings_file.h"
+#include "zninfo/settings_edit.h"
 #include "zninfo/settings_store.h"
 
 namespace zn::zninfo {
@@ -129,6 +133,70 @@ TEST_F(StoreTest, ReadsTheWholeFileOrSaysWhatIsThere) {
   const FileRead unreadable = ReadSmallFile(kFile, 20000);
   EXPECT_EQ(unreadable.state, FileState::kUnreadable);
   EXPECT_EQ(unreadable.why, fake().failureText);
+}
+
+TEST_F(StoreTest, ReadsUpToOneBytePastTheLimitAndNoMore) {
+  // The read goes in blocks, and 65,536 is a whole number of them: a file of
+  // one byte more must still be seen as larger than the limit.
+  const size_t limit = settings::kMaxSettingsFileSize;
+  fake().files[kFile] = std::string(limit, '#');
+  EXPECT_EQ(ReadSmallFile(kFile, limit).bytes, fake().files[kFile]);
+  fake().files[kFile] = std::string(limit + 1, '#');
+  EXPECT_GT(ReadSmallFile(kFile, limit).bytes.size(), limit);
+}
+
+// Stretches every read of the file that an editor makes, so that a second
+// editor gets in between a read and the write after it, if it can.
+void SlowRead(fake::HookedCall call) {
+  if (call == fake::HookedCall::kReadSome)
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+}
+
+LockedEdit SetUnderLock(const std::string& key) {
+  return EditUnderLock(kFile, settings::kMaxSettingsFileSize, [&](const FileRead& before) {
+    const Edit edit = SetSetting(before.bytes, key, "", false, "\r\n");
+    return Change{edit.status == EditStatus::kChanged, edit.bytes};
+  });
+}
+
+TEST_F(StoreTest, TwoEditorsAtOnceKeepBothEdits) {
+  fake::ScopedCallHook slow(SlowRead);
+  for (int round = 0; round < 5; ++round) {
+    fake().files[kFile] = kOld;
+    LockedEdit first, second;
+    std::thread a([&] { first = SetUnderLock("gpu.fps"); });
+    std::thread b([&] { second = SetUnderLock("gpu.trace_all"); });
+    a.join();
+    b.join();
+    EXPECT_EQ(first.failed, LockedEdit::Failed::kNothing) << first.why;
+    EXPECT_EQ(second.failed, LockedEdit::Failed::kNothing) << second.why;
+    const std::string& result = fake().files[kFile];
+    EXPECT_TRUE(result == kOld + "gpu.fps\r\ngpu.trace_all\r\n" ||
+                result == kOld + "gpu.trace_all\r\ngpu.fps\r\n")
+        << "an edit was lost:\n"
+        << result;
+    EXPECT_EQ(fake().files.count(kLock), 0u);
+  }
+}
+
+TEST_F(StoreTest, AnEditThatEmptiesTheFileRemovesIt) {
+  const LockedEdit done = EditUnderLock(kFile, 1024, [](const FileRead&) {
+    return Change{true, ""};
+  });
+  EXPECT_EQ(done.failed, LockedEdit::Failed::kNothing) << done.why;
+  EXPECT_TRUE(done.removed);
+  EXPECT_EQ(fake().files.count(kFile), 0u);
+  EXPECT_EQ(fake().files.count(kLock), 0u);
+}
+
+TEST_F(StoreTest, AnOwnerThatCannotBeGivenLeavesTheOldFile) {
+  fake().takeOverAccessFails = true;
+  fake().failureText = "Operation not permitted";
+  const StoreResult result = StoreFile(kFile, kNew, true);
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.why.find("owner and permissions"), std::string::npos) << result.why;
+  EXPECT_EQ(fake().files[kFile], kOld);
+  EXPECT_EQ(fake().files.count(kLock), 0u);
 }
 
 }  // namespace

@@ -11,10 +11,17 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <fstream>
+
+#include "child_process.h"
+#include "file_users.h"
 #include "harness.h"
+#include "zninfo/log_files.h"
 
 namespace zn::test {
 namespace {
@@ -123,6 +130,199 @@ TEST(SupportSet, AnotherEditorsLockFileStopsItAndStays) {
   EXPECT_EQ(ReadFileBytes(home.makerFolder() / "debug.txt.lock"), "half");
 }
 
+// The whole standard output as one JSON object, or null when it is not one.
+Json OnlyJsonOf(const ZninfoResult& run) {
+  const Json json = Json::parse(run.output, nullptr, false);
+  return json.is_object() ? json : Json();
+}
+
+struct UnreadCase {
+  const char* name;
+  std::string file;
+  std::vector<std::string> command;
+  const char* reason;  // part of the message
+};
+
+void PrintTo(const UnreadCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kUtf16 = std::string("\xFF\xFEg\0p\0u\0.\0f\0p\0s\0\r\0\n\0", 18);
+// One byte past the library's limit, and a whole number of zninfo's reads.
+const std::string kPastTheLimit = "gpu.fps\n" + std::string(65537 - 8, '#');
+
+class UnreadFile : public testing::TestWithParam<UnreadCase> {};
+
+TEST_P(UnreadFile, IsRefusedWithCheckReasonAndLeftWhole) {
+  const UnreadCase& c = GetParam();
+  TestHome home;
+  home.WriteSettings(c.file);
+  std::vector<std::string> args = {"--json"};
+  args.insert(args.end(), c.command.begin(), c.command.end());
+  const ZninfoResult json = Zninfo(home, args);
+  EXPECT_EQ(json.exitCode, 2) << json.output;
+  const Json report = OnlyJsonOf(json);
+  ASSERT_TRUE(report.is_object()) << "not one JSON object: " << json.output;
+  EXPECT_EQ(report["status"], "refused");
+  EXPECT_NE(report.value("error", "").find(c.reason), std::string::npos) << json.output;
+  EXPECT_EQ(report["outcome"]["traceLevel"], 0) << "the library reads nothing from it";
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), c.file);
+
+  const ZninfoResult text = Zninfo(home, c.command);
+  EXPECT_EQ(text.exitCode, 2) << text.output;
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), c.file);
+  EXPECT_FALSE(std::filesystem::exists(home.makerFolder() / "debug.txt.lock"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadFile,
+    testing::Values(
+        UnreadCase{"SetUtf16", kUtf16, {"set", "gpu.trace_all"}, "save it as UTF-8 or ANSI first"},
+        UnreadCase{"UnsetUtf16", kUtf16, {"unset", "gpu.fps"}, "save it as UTF-8 or ANSI first"},
+        UnreadCase{"SetPastTheLimit", kPastTheLimit, {"set", "gpu.trace_all"}, "larger than 65536"},
+        UnreadCase{"UnsetPastTheLimit", kPastTheLimit, {"unset", "gpu.fps"}, "larger than 65536"}),
+    [](const testing::TestParamInfo<UnreadCase>& test) { return test.param.name; });
+
+TEST(SupportUnset, AFileAtTheLimitIsEditedWhole) {
+  TestHome home;
+  const std::string kept = std::string(65527, '#') + "\n";
+  home.WriteSettings(kept + "gpu.fps\n");
+  ASSERT_EQ(ReadFileBytes(SettingsFile(home)).size(), 65536u);
+  const ZninfoResult run = Zninfo(home, {"unset", "gpu.fps"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), kept);
+}
+
+TEST(SupportSet, ADebugTxtThatIsAFolderIsCalledOneBySetUnsetAndInit) {
+  TestHome home;
+  std::filesystem::create_directories(SettingsFile(home));
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"--json", "set", "gpu.fps"},
+        {"--json", "unset", "gpu.fps"},
+        {"--json", "init"}}) {
+    const ZninfoResult run = Zninfo(home, command);
+    EXPECT_EQ(run.exitCode, 2) << command[1] << ": " << run.output;
+    const std::string error = OnlyJsonOf(run).value("error", "");
+    EXPECT_NE(error.find("it is a folder, not a file"), std::string::npos) << error;
+    EXPECT_EQ(error.find("change it"), std::string::npos) << error;
+    EXPECT_EQ(error.find("denied"), std::string::npos) << error;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(SettingsFile(home)));
+}
+
+TEST(SupportSet, AVersionTheLibraryIgnoresIsRefusedUnlessForced) {
+  TestHome home;
+  home.WriteSettings("gpu.version = 2\n");
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"--json", "set", "gpu.version", "3"},
+        {"--json", "set", "gpu.version"}}) {
+    const ZninfoResult run = Zninfo(home, command);
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_EQ(OnlyJsonOf(run)["outcome"]["gpuVersion"], 2) << run.output;
+    EXPECT_EQ(ReadFileBytes(SettingsFile(home)), "gpu.version = 2\n");
+  }
+  EXPECT_EQ(Zninfo(home, {"set", "gpu.version", "3", "--force"}).exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), "gpu.version = 3\n");
+}
+
+TEST(SupportSet, UnsetAfterSetLeavesNoFileAndNoFolderThatSetMade) {
+  TestHome home;
+  ASSERT_FALSE(std::filesystem::exists(home.makerFolder()));
+  ASSERT_EQ(Zninfo(home, {"set", "gpu.trace_al"}).exitCode, 2);
+  EXPECT_FALSE(std::filesystem::exists(home.makerFolder())) << "a refused set left its folder";
+
+  ASSERT_EQ(Zninfo(home, {"set", "gpu.trace_all"}).exitCode, 0);
+  ASSERT_TRUE(std::filesystem::exists(SettingsFile(home)));
+  const ZninfoResult unset = Zninfo(home, {"--json", "unset", "gpu.trace_all"});
+  EXPECT_EQ(unset.exitCode, 0) << unset.output;
+  EXPECT_FALSE(std::filesystem::exists(home.makerFolder())) << unset.output;
+
+  // A folder that holds something else (the log folder) stays; the file goes.
+  std::filesystem::create_directories(home.logFolder());
+  ASSERT_EQ(Zninfo(home, {"set", "gpu.trace_all"}).exitCode, 0);
+  ASSERT_EQ(Zninfo(home, {"unset", "gpu.trace_all"}).exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(SettingsFile(home)));
+  EXPECT_TRUE(std::filesystem::is_directory(home.logFolder()));
+}
+
+#ifdef _WIN32
+TEST(SupportSet, TheNewFileKeepsTheOldOnesAttributes) {
+  TestHome home;
+  home.WriteSettings("gpu.info\r\n");
+  const std::wstring file = SettingsFile(home).wstring();
+  ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  const ZninfoResult run = Zninfo(home, {"set", "gpu.fps"});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), "gpu.info\r\ngpu.fps\r\n");
+  const DWORD attributes = GetFileAttributesW(file.c_str());
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u) << std::hex << attributes;
+  SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+#else
+// The tests run as root, so the file can belong to someone else.
+TEST(SupportSet, TheNewFileKeepsTheOldOnesOwnerAndMode) {
+  TestHome home;
+  home.WriteSettings("gpu.info\n");
+  const std::string file = SettingsFile(home).string();
+  ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+  if (geteuid() == 0) ASSERT_EQ(chown(file.c_str(), 1234, 1234), 0);
+  struct stat before;
+  ASSERT_EQ(stat(file.c_str(), &before), 0);
+  const ZninfoResult run = Zninfo(home, {"set", "gpu.fps"});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), "gpu.info\ngpu.fps\n");
+  struct stat after;
+  ASSERT_EQ(stat(file.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "not replaced in one step";
+  EXPECT_EQ(after.st_mode & 07777, 0600u);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+}
+
+TEST(SupportSet, ALinkStaysALinkAndItsTargetChanges) {
+  TestHome home;
+  home.WriteSettings("");
+  std::filesystem::remove(SettingsFile(home));
+  const std::filesystem::path elsewhere = home.appData() / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  WriteFileBytes(elsewhere / "settings.txt", "gpu.info\n");
+  std::filesystem::create_symlink("../elsewhere/settings.txt", SettingsFile(home));
+
+  const ZninfoResult set = Zninfo(home, {"set", "gpu.fps"});
+  ASSERT_EQ(set.exitCode, 0) << set.output;
+  EXPECT_TRUE(std::filesystem::is_symlink(SettingsFile(home)));
+  EXPECT_EQ(ReadFileBytes(elsewhere / "settings.txt"), "gpu.info\ngpu.fps\n");
+  const ZninfoResult unset = Zninfo(home, {"unset", "gpu.info"});
+  ASSERT_EQ(unset.exitCode, 0) << unset.output;
+  const ZninfoResult emptied = Zninfo(home, {"unset", "gpu.fps"});
+  ASSERT_EQ(emptied.exitCode, 0) << emptied.output;
+  EXPECT_TRUE(std::filesystem::is_symlink(SettingsFile(home))) << "a link's target is not removed";
+  EXPECT_EQ(ReadFileBytes(elsewhere / "settings.txt"), "");
+  EXPECT_FALSE(std::filesystem::exists(elsewhere / "settings.txt.lock"));
+  EXPECT_FALSE(std::filesystem::exists(home.makerFolder() / "debug.txt.lock"));
+}
+#endif
+
+TEST(Usage, EveryCommandLineErrorIsOneJsonObjectUnderJson) {
+  TestHome home;
+  for (const std::vector<std::string>& command : {std::vector<std::string>{"--json", "bogus"},
+                                                  {"--json", "set"},
+                                                  {"log", "show", "--tail", "x", "--json"},
+                                                  {"--json", "gpu", "a"}}) {
+    const ZninfoResult json = Zninfo(home, command);
+    EXPECT_EQ(json.exitCode, 2) << command[1];
+    const Json report = OnlyJsonOf(json);
+    ASSERT_TRUE(report.is_object()) << command[1] << ": not one JSON object: " << json.output;
+    EXPECT_FALSE(report.value("error", "").empty()) << json.output;
+
+    // Without --json the words go to standard error, as before.
+    std::vector<std::string> plain;
+    for (const std::string& argument : command)
+      if (argument != "--json") plain.push_back(argument);
+    const ZninfoResult text = Zninfo(home, plain);
+    EXPECT_EQ(text.exitCode, 2) << command[1];
+    EXPECT_EQ(text.output, "") << command[1];
+  }
+}
+
 // Holds a file open as the library holds its log: for writing, others may
 // only read (an exclusive flock on Linux).
 class HeldAsTheLibraryHoldsIt {
@@ -191,9 +391,9 @@ TEST(SupportLog, ListsEveryLogFileAndTheOneAProcessHolds) {
   const Json files = JsonOf(list)["files"];
   ASSERT_EQ(files.size(), 3u) << list.output;
   EXPECT_EQ(files[0]["name"], "gpu-.txt");
-  EXPECT_EQ(files[0]["access"], "free");
+  EXPECT_EQ(files[0]["access"], SystemListsFileUsers() ? "free" : "unknown");
   EXPECT_EQ(files[1]["name"], "gpu-7.txt");
-  EXPECT_EQ(files[1]["access"], "held");
+  EXPECT_EQ(files[1]["access"], SystemListsFileUsers() ? "held" : "unknown");
   EXPECT_EQ(files[1]["current"], true);
   EXPECT_EQ(files[2]["emptiedAtNextStart"], true);
   EXPECT_EQ(files[2]["size"], 1048577);
@@ -209,7 +409,7 @@ TEST(SupportLog, ListsEveryLogFileAndTheOneAProcessHolds) {
   EXPECT_NE(refused.output.find("refuses the instance index"), std::string::npos) << refused.output;
 }
 
-TEST(SupportReport, HoldsItsEightSectionsAsJsonAndAsText) {
+TEST(SupportReport, HoldsItsSectionsAsJsonAndAsText) {
   TestHome home;
   home.WriteSettings("gpu.trace_al\r\ngpu.info\r\ngpu.version = 2\r\n");
   std::filesystem::create_directories(home.logFolder());
@@ -223,16 +423,17 @@ TEST(SupportReport, HoldsItsEightSectionsAsJsonAndAsText) {
   ASSERT_TRUE(report.is_object()) << "the library's notice leaked into the JSON: " << json.output;
   std::vector<std::string> keys;
   for (const auto& item : report.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"headline", "status", "check", "gpu", "system",
-                                            "logFiles", "logTail", "notices"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"headline", "problems", "status", "check", "gpu",
+                                            "adapters", "displays", "system", "library", "logFiles",
+                                            "logTail", "notices"}));
   EXPECT_EQ(report["headline"]["logging"], true);
   EXPECT_EQ(report["headline"]["settingsFile"]["warningCount"], 1);
   EXPECT_EQ(report["check"]["lines"].size(), 3u);
   EXPECT_EQ(report["logFiles"]["files"][0]["name"], "gpu-r.txt");
-  // Natively the GPU section makes a context, and the library in zninfo's
-  // own process then holds the file: that is not another process.
-  EXPECT_EQ(report["logFiles"]["files"][0]["access"], "free");
-  EXPECT_EQ(report["headline"]["logFileHeld"], false);
+  // Natively the GPU section makes a context; the library in zninfo's own
+  // process then logs to a file of zninfo's own, not to this one.
+  EXPECT_NE(report["logFiles"]["files"][0]["access"], "held");
+  EXPECT_NE(report["headline"]["logFileHeld"], true);
   EXPECT_EQ(report["logTail"]["lines"][0], "unknown  earlier line");
   EXPECT_EQ(report["notices"][0], "force gpu verison=2!");
   EXPECT_FALSE(report["system"]["summary"].get<std::string>().empty());
@@ -242,13 +443,205 @@ TEST(SupportReport, HoldsItsEightSectionsAsJsonAndAsText) {
   size_t at = 0;
   for (const char* part :
        {"znutils support report", "  ! Settings file read, 1 warning",
-        "== Status ==", "== Settings check ==", "did you mean \"gpu.trace_all\"?", "== GPU ==",
-        "== System ==", "== Log files ==", "== End of the log ==", "  unknown  earlier line",
-        "== Library notices ==", "  force gpu verison=2!"}) {
+        "== Problems found ==", "  WARNING  Settings file, line 1: unknown key",
+        "== Status ==", "== Settings check ==", "did you mean \"gpu.trace_all\"?",
+        "== GPU ==", "== Adapters ==", "== Displays ==", "== System ==", "  processor",
+        "== Library file ==", "  version", "== Log files ==", "== End of the log ==",
+        "  unknown  earlier line", "== Library notices ==", "  force gpu verison=2!"}) {
     const size_t found = text.output.find(part, at);
     ASSERT_NE(found, std::string::npos) << "no \"" << part << "\" in order in:\n" << text.output;
     at = found;
   }
+}
+
+// "zninfo log show > saved.txt" saves the file: its bytes, CR LF and all,
+// without the library's notices; --tail takes only a count of at least 1.
+TEST(SupportLog, ShowGivesTheFilesBytesAndRefusesABadTail) {
+  TestHome home;
+  home.WriteSettings("gpu.info\ngpu.version = 2\n");
+  std::filesystem::create_directories(home.logFolder());
+  const std::string log = "a  1\r\nb  2\nc  3\r\r\nno end";
+  WriteFileBytes(home.logFolder() / "gpu-.txt", log);
+  EXPECT_EQ(home.RunProgram("zninfo", {"log", "show"}, kNoIndex).output, log);
+  EXPECT_EQ(home.RunProgram("zninfo", {"log", "show", "--tail", "2"}, kNoIndex).output,
+            "c  3\r\r\nno end");
+
+  const Json whole = JsonOf(Zninfo(home, {"--json", "log", "show"}));
+  EXPECT_EQ(whole["linesAsked"], Json()) << whole.dump();
+  EXPECT_EQ(whole["lines"].size(), 4u) << whole.dump();
+  EXPECT_EQ(JsonOf(Zninfo(home, {"--json", "log", "show", "--tail", "3"}))["linesAsked"], 3);
+
+  for (const char* tail : {"0", "-1", "18446744073709551616", "x"}) {
+    const ZninfoResult text = Zninfo(home, {"log", "show", "--tail=" + std::string(tail)});
+    EXPECT_EQ(text.exitCode, 2) << tail << ": " << text.output;
+    EXPECT_EQ(text.output.find("a  1"), std::string::npos) << text.output;
+    const ZninfoResult json =
+        Zninfo(home, {"--json", "log", "show", "--tail=" + std::string(tail)});
+    EXPECT_EQ(json.exitCode, 2);
+    EXPECT_NE(JsonOf(json).value("error", "").find("--tail takes a count of lines"),
+              std::string::npos)
+        << json.output;
+  }
+}
+
+// The tail of a log larger than zninfo would read whole comes from its end.
+// The file is sparse: 300 MB that cost no disk. Read in this process, so
+// that code which reads the file whole costs memory here, not the output
+// of a zninfo that prints it all.
+TEST(SupportLog, ShowTakesTheTailOfALargeLogFromItsEnd) {
+  TestHome home;
+  home.WriteSettings("gpu.info\n");
+  std::filesystem::create_directories(home.logFolder());
+  const std::filesystem::path path = home.logFolder() / "gpu-.txt";
+  WriteFileBytes(path, "first  line\r\n");
+  std::filesystem::resize_file(path, 300000000);
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << "\r\nrender  last but one\r\nrender  last\r\n";
+  }
+  const zninfo::LogTail tail = zninfo::ReadLogTail(path.string(), 2);
+  ASSERT_TRUE(tail.read) << tail.why;
+  EXPECT_EQ(tail.bytes, "render  last but one\r\nrender  last\r\n");
+  EXPECT_EQ(tail.end, std::filesystem::file_size(path));
+}
+
+#ifdef _WIN32
+// zninfo run with this process's own environment, which holds what no
+// UTF-8 spells; its standard output.
+std::string ZninfoInheritingTheEnvironment(const std::string& args) {
+  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  if (!CreatePipe(&read, &write, &inherit, 0)) return "no pipe";
+  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = write;
+  startup.hStdError = write;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  std::wstring commandLine =
+      L"\"" + TestProgramPath("zninfo").wstring() + L"\" " + std::wstring(args.begin(), args.end());
+  PROCESS_INFORMATION process = {};
+  const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, nullptr, &startup, &process);
+  CloseHandle(write);
+  std::string output;
+  char block[4096];
+  DWORD got = 0;
+  while (started && ReadFile(read, block, sizeof(block), &got, nullptr) && got > 0)
+    output.append(block, got);
+  CloseHandle(read);
+  if (!started) return "not started";
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return output;
+}
+
+// A lone surrogate in zn_index is no index the library can use: it logs to
+// gpu-.txt, and zninfo says why rather than "not set".
+TEST(SupportIndex, ALoneSurrogateIsSetButRefused) {
+  TestHome home;
+  home.WriteSettings("gpu.info\r\n");
+  ASSERT_TRUE(SetEnvironmentVariableW(L"zn_index", L"a\xD800z"));
+  const std::string json = ZninfoInheritingTheEnvironment("--json");
+  const std::string text = ZninfoInheritingTheEnvironment("");
+  SetEnvironmentVariableW(L"zn_index", nullptr);
+  const Json status = Json::parse(json, nullptr, false);
+  ASSERT_TRUE(status.is_object()) << json;
+  EXPECT_EQ(status["log"]["index"]["set"], true);
+  EXPECT_EQ(status["log"]["index"]["refusal"], "not valid UTF-16");
+  EXPECT_NE(status["log"]["file"]["path"].get<std::string>().find("gpu-.txt"), std::string::npos);
+  EXPECT_NE(text.find("set, refused: not valid UTF-16"), std::string::npos) << text;
+}
+
+// A log file whose name no UTF-8 spells is listed, not a crash.
+TEST(SupportLog, AFileNameThatIsNotUtf16IsListedAndReported) {
+  TestHome home;
+  home.WriteSettings("gpu.info\r\n");
+  std::filesystem::create_directories(home.logFolder());
+  const std::wstring name = (home.logFolder() / "gpu-").wstring() + L"\xDC00.txt";
+  const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Wine takes no such name (and shows a Unix name that is not UTF-8 with
+  // U+FFFD in place of its bytes), so only Windows itself runs this.
+  if (file == INVALID_HANDLE_VALUE) GTEST_SKIP() << "the file system takes no such name";
+  CloseHandle(file);
+  WriteFileBytes(home.logFolder() / "gpu-.txt", "unknown  line\r\n");
+  const ZninfoResult list = Zninfo(home, {"--json", "log"});
+  EXPECT_EQ(list.exitCode, 0) << list.output;
+  const Json files = JsonOf(list)["files"];
+  ASSERT_EQ(files.size(), 2u) << list.output;
+  bool listed = false;
+  for (const Json& f : files) listed = listed || f.value("nameNotUtf16", false);
+  EXPECT_TRUE(listed) << list.output;
+  const ZninfoResult report = Zninfo(home, {"report"}, {{"zn_index", ""}, {"DISPLAY", ""}});
+  EXPECT_EQ(report.exitCode, 0) << report.output;
+  EXPECT_NE(report.output.find("unknown  line"), std::string::npos) << report.output;
+  DeleteFileW(name.c_str());
+}
+#endif
+
+// A log that each line of the application made, `size` bytes long.
+std::string ApplicationLog(size_t size, const std::string& tag) {
+  std::string log;
+  for (size_t line = 0; log.size() < size; ++line)
+    log += tag + "  frame " + std::to_string(line) + " drawn\r\n";
+  log.resize(size);
+  return log;
+}
+
+// Tracing on, a log above the limit (which a process that opens it empties)
+// and one below it (which a process adds to): every command, with either
+// file as the current one, leaves both byte for byte as they were. What the
+// library logs inside zninfo goes to zninfo's own file.
+TEST(SupportLog, NoCommandChangesTheApplicationsLogs) {
+  TestHome home;
+  home.WriteSettings("gpu.trace_all\n");
+  std::filesystem::create_directories(home.logFolder());
+  const std::string largeLog = ApplicationLog(1900000, "render");
+  const std::string smallLog = ApplicationLog(500000, "unknown");
+  WriteFileBytes(home.logFolder() / "gpu-.txt", largeLog);
+  WriteFileBytes(home.logFolder() / "gpu-7.txt", smallLog);
+  const std::string page = (home.makerFolder() / "page.html").string();
+  const std::vector<std::vector<std::string>> commands = {
+      {},
+      {"--json"},
+      {"check"},
+      {"gpu", "Intel", "r", "4.5"},
+      {"--json", "gpu", "NVIDIA Corporation", "r", "4.6.0 NVIDIA"},
+      {"gpu"},
+      {"log"},
+      {"--json", "log"},
+      {"log", "show"},
+      {"log", "show", "7", "--tail", "3"},
+      {"--json", "log", "show", ""},
+      {"report"},
+      {"--json", "report"},
+      {"report", "--html", page},
+      {"set", "gpu.fps"},
+      {"unset", "gpu.fps"},
+      {"init"},
+  };
+  for (const char* index : {"", "7"}) {
+    for (const std::vector<std::string>& args : commands) {
+      std::string command = std::string("zn_index=") + index + " zninfo";
+      for (const std::string& arg : args) command += " " + arg;
+      Zninfo(home, args, {{"zn_index", index}, {"DISPLAY", ""}});
+      ASSERT_TRUE(ReadFileBytes(home.logFolder() / "gpu-.txt") == largeLog)
+          << command << " changed the log above the limit";
+      ASSERT_TRUE(ReadFileBytes(home.logFolder() / "gpu-7.txt") == smallLog)
+          << command << " changed the log below the limit";
+    }
+  }
+  EXPECT_NE(ReadFileBytes(home.logFolder() / "gpu-zninfo.txt")
+                .find("unknown  window raw opengl version 4.5\r\n"),
+            std::string::npos);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(home.logFolder()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"gpu-.txt", "gpu-7.txt", "gpu-zninfo.txt"}));
 }
 
 }  // namespace

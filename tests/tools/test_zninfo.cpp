@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "file_users.h"
 #include "harness.h"
 #include "log/log_file.h"
 #include "platform/platform.h"
@@ -92,7 +93,52 @@ TEST(Status, WithoutMakerFolderSaysSo) {
   EXPECT_EQ(run["/log/index/set"], false);
   EXPECT_TRUE(EndsWith(run["/log/file/path"].get<std::string>(), "gpu-.txt"));
   EXPECT_EQ(run["/notices"], json::array());
+  EXPECT_EQ(run["/log/writable/ok"], false);
+  // Not even a forced line can be written, and nothing makes the log folder.
+  const ZninfoRun text = Zninfo(home, {}, kNoIndex);
+  EXPECT_TRUE(Contains(text.output,
+                       "off, and no line can be written at all, not even a forced "
+                       "one: the maker folder "))
+      << text.output;
+  EXPECT_FALSE(Contains(text.output, "only forced lines are written")) << text.output;
+  EXPECT_FALSE(Contains(text.output, "made by the first log line")) << text.output;
 }
+
+#if !defined(_WIN32)
+// Root writes into a folder whatever its mode, but not into an immutable
+// one: that stands for a folder the library may not write. The status says
+// so, with the system's reason, where it said "lines go to the log file".
+TEST(Status, SaysWhenTheLogFolderCannotBeWritten) {
+  TestHome home;
+  home.WriteSettings("gpu.info\n");
+  std::filesystem::create_directories(home.logFolder());
+  const std::string folder = home.logFolder().string();
+  if (system(("chattr +i '" + folder + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "chattr +i is not possible here (it needs CAP_LINUX_IMMUTABLE and ext4 or "
+                    "the like)";
+  const ZninfoRun run = Zninfo(home, {"--json"}, kNoIndex);
+  const ZninfoRun text = Zninfo(home, {}, kNoIndex);
+  const ZninfoRun report = Zninfo(home, {"--json", "report"}, {{"zn_index", ""}, {"DISPLAY", ""}});
+  // The library really cannot: its line is lost.
+  const ProbeResult logged = home.RunProbe({"log-write", "-", "0", "1", "t", "m"}, kNoIndex);
+  system(("chattr -i '" + folder + "'").c_str());
+  EXPECT_EQ(logged.exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(home.logFolder() / "gpu-.txt"));
+  EXPECT_EQ(run["/log/writable/ok"], false) << run.output;
+  EXPECT_EQ(run["/log/writable/why"], "Operation not permitted") << run.output;
+  EXPECT_TRUE(Contains(text.output,
+                       "on, but no line can be written: the log file cannot be made "
+                       "in "))
+      << text.output;
+  const json& first = report["/headline/lines/0"];
+  EXPECT_EQ(first["warning"], true) << report.output;
+  EXPECT_TRUE(
+      Contains(first["text"].get<std::string>(),
+               "but the library cannot write its log file: the log file cannot be made in "))
+      << first;
+  EXPECT_TRUE(Contains(report.output, "No log file, and none can be made")) << report.output;
+}
+#endif
 
 class RefusedIndex : public testing::TestWithParam<std::string> {};
 
@@ -117,7 +163,16 @@ TEST_P(RefusedIndex, IsReportedWithTheLibrarysReasonAndTreatedAsUnset) {
   EXPECT_TRUE(Contains(text.output, std::string("refused: it ") + reason)) << text.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Characters, RefusedIndex, testing::Values("a/b", "c:x", "a\tb", "x|y"));
+// Short case names for ctest: the character that is refused, or the length.
+std::string RefusalName(const testing::TestParamInfo<std::string>& info) {
+  static const std::pair<char, const char*> kCharacters[] = {
+      {'/', "Slash"}, {':', "Colon"}, {'\t', "Tab"}, {'|', "Bar"}};
+  for (const auto& [character, name] : kCharacters)
+    if (info.param.find(character) != std::string::npos) return name;
+  return "Length" + std::to_string(info.param.size());
+}
+INSTANTIATE_TEST_SUITE_P(Characters, RefusedIndex, testing::Values("a/b", "c:x", "a\tb", "x|y"),
+                         RefusalName);
 // "gpu-<index>.txt" longer than a name may be; on Windows also a name that
 // fits but makes the whole path longer than 259 characters.
 std::vector<std::string> TooLongIndexes() {
@@ -125,7 +180,7 @@ std::vector<std::string> TooLongIndexes() {
   if (platform::MaxPathLength() != 0) indexes.emplace_back(240, 'p');
   return indexes;
 }
-INSTANTIATE_TEST_SUITE_P(Lengths, RefusedIndex, testing::ValuesIn(TooLongIndexes()));
+INSTANTIATE_TEST_SUITE_P(Lengths, RefusedIndex, testing::ValuesIn(TooLongIndexes()), RefusalName);
 
 struct SizeCase {
   const char* name;
@@ -148,7 +203,7 @@ TEST_P(LogFileSize, TellsWhetherTheNextStartEmptiesIt) {
   EXPECT_EQ(run["/log/folder/exists"], true);
   EXPECT_EQ(run["/log/file/size"], c.size);
   EXPECT_EQ(run["/log/emptiedAtNextStart"], c.emptied);
-  EXPECT_EQ(run["/log/file/heldByAnotherProcess"], false);
+  EXPECT_EQ(run["/log/file/heldByAnotherProcess"], SystemListsFileUsers() ? json(false) : json());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LogFileSize,
@@ -172,12 +227,18 @@ TEST(Status, SaysWhenAnotherProcessHoldsTheLogFile) {
   const ZninfoRun run = Zninfo(home, {"--json"}, {{"zn_index", "7"}});
   const ZninfoRun text = Zninfo(home, {}, {{"zn_index", "7"}});
   platform::CloseFile(held);
-  EXPECT_EQ(run["/log/file/heldByAnotherProcess"], true) << run.output;
-  EXPECT_TRUE(Contains(text.output, "held by another process")) << text.output;
-  EXPECT_TRUE(Contains(text.output, "this process will log nothing")) << text.output;
-
   const ZninfoRun released = Zninfo(home, {"--json"}, {{"zn_index", "7"}});
-  EXPECT_EQ(released["/log/file/heldByAnotherProcess"], false) << released.output;
+  if (SystemListsFileUsers()) {
+    EXPECT_EQ(run["/log/file/heldByAnotherProcess"], true) << run.output;
+    EXPECT_TRUE(Contains(text.output, "held by another process")) << text.output;
+    EXPECT_TRUE(Contains(text.output, "this process will log nothing")) << text.output;
+    EXPECT_EQ(released["/log/file/heldByAnotherProcess"], false) << released.output;
+  } else {
+    // Said so, rather than guessed.
+    EXPECT_EQ(run["/log/file/heldByAnotherProcess"], json()) << run.output;
+    EXPECT_TRUE(Contains(text.output, "in use             cannot be told: ")) << text.output;
+    EXPECT_EQ(released["/log/file/heldByAnotherProcess"], json()) << released.output;
+  }
   EXPECT_EQ(ReadFileBytes(file), "earlier lines\r\n");  // looked at, never changed
 }
 
@@ -294,7 +355,11 @@ TEST(Status, CountsTheWarningsThatCheckGives) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run["/settingsFile/warningCount"], 1);
   const ZninfoRun text = Zninfo(home, {}, kNoIndex);
-  EXPECT_TRUE(Contains(text.output, "read, 22 bytes, 1 warning")) << text.output;
+  EXPECT_TRUE(Contains(text.output, "read, 22 bytes, 1 warning (\"zninfo check\" explains it)"))
+      << text.output;
+  home.WriteSettings("gpu.trace_al\ngpu.fsp\n");
+  EXPECT_TRUE(
+      Contains(Zninfo(home, {}, kNoIndex).output, "2 warnings (\"zninfo check\" explains them)"));
 }
 
 TEST(Check, CatchesATypoInTheLibrarysSettingsFile) {
@@ -374,7 +439,10 @@ TEST_P(Notices, AreReportedAsDataWhateverTheSettingsAskFor) {
 INSTANTIATE_TEST_SUITE_P(Commands, Notices,
                          testing::Values(std::vector<std::string>{},
                                          std::vector<std::string>{"check"},
-                                         std::vector<std::string>{"gpu", "Intel", "r", "4.5"}));
+                                         std::vector<std::string>{"gpu", "Intel", "r", "4.5"}),
+                         [](const testing::TestParamInfo<std::vector<std::string>>& info) {
+                           return info.param.empty() ? std::string("status") : info.param[0];
+                         });
 
 TEST(Notices, TheTextReportIsWholeAndShowsThemApart) {
   TestHome home;
@@ -440,13 +508,24 @@ INSTANTIATE_TEST_SUITE_P(
                     GpuCase{"Mesa", "Mesa/X.org", "OpenGL ES 3.2", "GRAPH_CARD_UNKNOWN", 0, 0}),
     [](const testing::TestParamInfo<GpuCase>& info) { return info.param.name; });
 
-TEST(Gpu, TheLibraryLogsTheVersionItWasGiven) {
+// To zninfo's own log file: the application's ("gpu-.txt" here) is not made.
+TEST(Gpu, TheLibraryLogsTheVersionItWasGivenToZninfosOwnLog) {
   TestHome home;
   home.WriteSettings("gpu.info\n");
   const ZninfoRun run = Zninfo(home, {"gpu", "Intel", "r", "4.5"}, kNoIndex);
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(ReadFileBytes(home.logFolder() / "gpu-.txt"),
+  EXPECT_EQ(ReadFileBytes(home.logFolder() / "gpu-zninfo.txt"),
             "unknown  window raw opengl version 4.5\r\n");
+  EXPECT_FALSE(std::filesystem::exists(home.logFolder() / "gpu-.txt"));
+  EXPECT_TRUE(Contains(run.output, "zninfo's own log file")) << run.output;
+  // An application that is itself started as "zninfo" (in any letter case,
+  // which Windows does not tell apart) keeps its log too.
+  const ZninfoRun named = Zninfo(home, {"gpu", "Intel", "r", "4.6"}, {{"zn_index", "ZNinfo"}});
+  ASSERT_EQ(named.exitCode, 0) << named.output;
+  EXPECT_EQ(ReadFileBytes(home.logFolder() / "gpu-zninfo.txt"),
+            "unknown  window raw opengl version 4.5\r\n");
+  EXPECT_EQ(ReadFileBytes(home.logFolder() / "gpu-zninfo-own.txt"),
+            "unknown  window raw opengl version 4.6\r\n");
 }
 
 TEST(Usage, AWrongCommandLineExitsWithTwo) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "guest/guest.h"
@@ -90,6 +91,18 @@ const char* CountingGuestName() {
 }
 const char* NullGuestName() { return nullptr; }
 
+// Throws on the call after `g_throwNext` is set, and answers as
+// CountingGuestName does otherwise.
+bool g_throwNext = false;
+const char* ThrowOnceGuestName() {
+  ++g_guestNameCalls;
+  if (g_throwNext) {
+    g_throwNext = false;
+    throw std::runtime_error("no guest yet");
+  }
+  return g_guestName;
+}
+
 class GuestIdentityTest : public testing::Test {
  protected:
   GuestIdentityTest() { Reset(); }
@@ -100,6 +113,7 @@ class GuestIdentityTest : public testing::Test {
     memset(g_znGlobal.capture2DAppName, 0, sizeof(g_znGlobal.capture2DAppName));
     g_guestName = "";
     g_guestNameCalls = 0;
+    g_throwNext = false;
   }
 
   static void SetCapture2DName(const char* name) {
@@ -197,6 +211,24 @@ TEST_F(GuestIdentityTest, NullContextIsNeverAnsweredFromTheCache) {
   // The null check emptied the key, so A is worked out again (and now false).
   EXPECT_FALSE(znIsInCapture2DAppContext(a_));
   EXPECT_EQ(g_guestNameCalls, 4);
+}
+
+// A throw out of the guest-name function leaves the entry free and keyless:
+// the context that threw is worked out anew rather than answered with what
+// the entry held, and from then on contexts are cached as before.
+TEST_F(GuestIdentityTest, AfterTheFunctionThrowsTheCacheWorksForTheNextContext) {
+  g_guestName = "com.example";
+  znSetGetAppNameImpl(ThrowOnceGuestName);
+  SetCapture2DName("com.example");
+  g_throwNext = true;
+  EXPECT_THROW(znIsInCapture2DAppContext(a_), std::runtime_error);
+
+  EXPECT_TRUE(znIsInCapture2DAppContext(a_)) << "answered from the entry the throw left";
+  EXPECT_TRUE(znIsInCapture2DAppContext(a_));
+  EXPECT_EQ(g_guestNameCalls, 2) << "A was not cached after the throw";
+  EXPECT_TRUE(znIsInCapture2DAppContext(b_));
+  EXPECT_TRUE(znIsInCapture2DAppContext(b_));
+  EXPECT_EQ(g_guestNameCalls, 3) << "B was not cached after the throw";
 }
 
 TEST_F(GuestIdentityTest, WithoutAFunctionTheCheckCachesFalse) {

@@ -204,6 +204,21 @@ TEST_F(LogTest, FailedSinkAllocationIsSilentAndNotRetried) {
   EXPECT_TRUE(state().files.empty());
 }
 
+// A file that cannot be positioned (a pipe in its place) would get this
+// process's lines over its start; the log stays silent instead, console
+// included, and the file is not kept open.
+TEST_F(LogTest, FileThatCannotBePositionedSilencesTheLog) {
+  state().directories.insert(kLogFolder);
+  state().files[kLogFile] = "old\r\n";
+  state().seekFails = true;
+  SetConfig(1, true);
+  EXPECT_EQ(Log(true, "GL", "abc"), "");
+  EXPECT_EQ(Log(true, "GL", "abc"), "");
+  EXPECT_EQ(state().files[kLogFile], "old\r\n");
+  EXPECT_EQ(state().calls.writeFile, 0);
+  EXPECT_EQ(fake::OpenFileCount(), 0);
+}
+
 struct ExistingFileCase {
   const char* name;
   size_t oldSize;

@@ -1,6 +1,7 @@
 // test_run_once.cpp - first-use work over the fake platform: it runs once,
 // a caller that comes while it runs sleeps in the platform's wait until it
-// is done and then sees what it stored, and a reset runs it again.
+// is done and then sees what it stored, a caller that comes after it is done
+// returns without asking the platform, and a reset runs it again.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "base/run_once.h"
 #include "platform/fake/fake_platform.h"
@@ -54,7 +56,7 @@ TEST(RunOnce, LateCallerSleepsInThePlatformUntilTheWorkIsDone) {
   std::atomic<bool> working{false};
   int runs = 0;
   int made = 0;  // plain on purpose: published by the one-time work alone
-  auto work = [&] {
+  auto work = [&]() noexcept {
     ++runs;
     working.store(true);
     gate.WaitUntilOpen();
@@ -88,12 +90,38 @@ TEST(RunOnce, RunsOnceUntilReset) {
   fake::ScopedFakePlatform platform;
   RunOnce once;
   int runs = 0;
-  once.Run([&] { ++runs; });
-  once.Run([&] { ++runs; });
+  once.Run([&]() noexcept { ++runs; });
+  once.Run([&]() noexcept { ++runs; });
   EXPECT_EQ(runs, 1);
   once.ResetForTesting();
-  once.Run([&] { ++runs; });
+  once.Run([&]() noexcept { ++runs; });
   EXPECT_EQ(runs, 2);
+}
+
+// Every log line and every cached version query passes here: once the work
+// is done, threads that come later see what it stored without a call into
+// the platform (a system call on Windows, a mutex on POSIX).
+TEST(RunOnce, AfterTheWorkIsDoneCallersReturnWithoutThePlatform) {
+  fake::ScopedFakePlatform platform;
+  RunOnce once;
+  int made = 0;  // plain on purpose: published by the one-time work alone
+  once.Run([&]() noexcept { made = 42; });
+  const int callsAfterWork = fake::CallOnceCalls();
+
+  int runs = 0;
+  std::atomic<int> seen{0};
+  std::vector<std::thread> later;
+  for (int i = 0; i < 4; ++i)
+    later.emplace_back([&] {
+      once.Run([&]() noexcept { ++runs; });
+      seen += made;
+    });
+  for (std::thread& thread : later) thread.join();
+
+  EXPECT_EQ(callsAfterWork, 1);
+  EXPECT_EQ(fake::CallOnceCalls(), callsAfterWork) << "a late caller went into the platform";
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(seen.load(), 4 * 42);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #define ZNUTILS_TOOLS_ZNINFO_GL_CONTEXT_H
 
 #include <string>
+#include <vector>
 
 namespace zn::zninfo {
 
@@ -17,6 +18,10 @@ struct DriverTexts {
   std::string vendor;
   std::string renderer;
   std::string version;
+  // Beside the three texts (gl_details.cpp): "core", "compatibility", ...
+  std::string profile;
+  std::vector<std::string> extensions;
+  std::string detailsWhy;  // why the profile or the extensions are missing
 };
 
 // Makes a context, reads GL_VENDOR, GL_RENDERER and GL_VERSION, and releases

@@ -12,6 +12,7 @@
 #include <EGL/eglext.h>
 
 #include "zninfo/gl_context.h"
+#include "zninfo/gl_details.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -124,6 +125,12 @@ bool ReadFromDisplay(const Egl& egl, EGLDisplay display, DriverTexts* texts, std
     texts->version = text(kGlVersion);
     ok = !texts->version.empty();
     if (!ok) *why = "the context answers no GL_VERSION text";
+    GlFunctions gl;
+    gl.getString = getString;
+    gl.getIntegerv =
+        reinterpret_cast<decltype(gl.getIntegerv)>(egl.getProcAddress("glGetIntegerv"));
+    gl.getStringi = reinterpret_cast<decltype(gl.getStringi)>(egl.getProcAddress("glGetStringi"));
+    if (ok) ReadContextDetails(gl, texts);
     egl.makeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   }
   if (surface != EGL_NO_SURFACE) egl.destroySurface(display, surface);

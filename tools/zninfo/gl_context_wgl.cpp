@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include "zninfo/gl_context.h"
+#include "zninfo/gl_details.h"
 
 namespace zn::zninfo {
 namespace {
@@ -79,6 +80,12 @@ bool ReadDriverTexts(DriverTexts* texts, std::string* why) {
   texts->renderer = Text(GL_RENDERER);
   texts->version = Text(GL_VERSION);
   if (texts->version.empty()) return *why = "the context answers no GL_VERSION text", false;
+  GlFunctions gl;
+  gl.getString = [](unsigned name) { return glGetString(name); };
+  gl.getIntegerv = [](unsigned name, int* value) { glGetIntegerv(name, value); };
+  gl.getStringi = reinterpret_cast<decltype(gl.getStringi)>(
+      reinterpret_cast<void*>(wglGetProcAddress("glGetStringi")));
+  ReadContextDetails(gl, texts);
   return true;
 }
 

@@ -4,9 +4,13 @@
 
 #include <memory>
 
+#include "platform/platform.h"
 #include "zninfo/command.h"
 #include "zninfo/gl_context.h"
+#include "zninfo/gl_details.h"
+#include "zninfo/host.h"
 #include "zninfo/library.h"
+#include "zninfo/library_paths.h"
 #include "znutils.h"
 
 namespace zn::zninfo {
@@ -60,6 +64,13 @@ Report BuildGpuReport(Library& library, const std::vector<std::string>& texts) {
   j["cardType"] = CardTypeName(cardType);
   j["cardTypeValue"] = static_cast<int32_t>(cardType);
   j["openGLVersion"] = {{"major", major}, {"minor", minor}};
+  AddContextDetails(driver, source != "arguments", &j);
+  // The library logs the version it was given; in zninfo that line goes to
+  // zninfo's own log file, never to the application's.
+  const ZnConfig& config = *e.getConfig();
+  const std::string ownLog =
+      LibraryPaths().logFolder + platform::kPathSeparator + "gpu-" + OwnInstanceIndex() + ".txt";
+  j["libraryLog"] = config.traceLevel >= 1 && config.console == 0 ? Json(ownLog) : Json(nullptr);
   return report;
 }
 
@@ -74,6 +85,10 @@ std::string GpuText(const Json& r) {
   t += Row("adapter class", r["cardType"].get<std::string>());
   t += Row("OpenGL version", std::to_string(r["openGLVersion"]["major"].get<int>()) + "." +
                                  std::to_string(r["openGLVersion"]["minor"].get<int>()));
+  t += ContextDetailsText(r);
+  if (r.contains("libraryLog") && r["libraryLog"].is_string())
+    t += "\nThe library logged the version it was given to zninfo's own log file\n  " +
+         Visible(r["libraryLog"].get<std::string>()) + "\n";
   return t;
 }
 

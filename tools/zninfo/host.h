@@ -58,7 +58,10 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 // Loads the library the way a module of the layer finds it: beside zninfo
 // first. Null with the reason in `why` when it cannot be loaded; `path` is
-// the file that was loaded.
+// the file that was loaded. Before it loads, zninfo's own process is given an
+// instance index of its own (OwnInstanceIndex), so that whatever the library
+// logs in zninfo goes to zninfo's own log file and never to the
+// application's.
 void* LoadTheLibrary(std::string* path, std::string* why);
 void* FindExport(void* library, const char* name);
 
@@ -66,12 +69,32 @@ void* FindExport(void* library, const char* name);
 // GetLastError), as UTF-8.
 std::string LastSystemError();
 
-// Whether another process holds the log file at `path` (which exists), found
-// by opening it as the library opens it and closing it at once.
+// "zn_index" as it is now in this process's environment.
+enum class IndexValue {
+  kUnset,     // unset or empty: the library uses "gpu-.txt"
+  kSet,       // `value` holds it, UTF-8
+  kNotUtf16,  // set, but not valid UTF-16 (a lone surrogate): the library treats it as unset
+};
+IndexValue ReadIndexVariable(std::string* value);
+
+// "zn_index" as zninfo was started with it: the instance whose log files
+// zninfo shows, read once, before LoadTheLibrary sets zninfo's own.
+IndexValue CallersInstanceIndex(std::string* value);
+
+// The index under which the library logs inside zninfo: "zninfo" (its lines
+// go to gpu-zninfo.txt), or "zninfo-own" when the caller's index is "zninfo".
+std::string OwnInstanceIndex();
+
+// Whether another process holds the log file at `path` (which exists), so
+// that a process that starts now with its index would log nothing. Asked
+// without opening the file in any way that could conflict with the library's
+// own open: on Linux from the kernel's list of locks (/proc/locks), on
+// Windows from the list of processes that have the file open.
 enum class LogFileAccess {
-  kFree,        // this process could write to it
-  kHeld,        // another process holds it: this process will log nothing
-  kCannotOpen,  // it cannot be opened for another reason (in `why`)
+  kFree,        // no other process holds it
+  kHeld,        // another process holds it: a process started now logs nothing
+  kCannotOpen,  // the library could not open it for another reason (in `why`)
+  kUnknown,     // the system cannot say (why in `why`)
 };
 LogFileAccess ProbeLogFile(const std::string& path, std::string* why);
 

@@ -7,10 +7,13 @@
 #include <link.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "zninfo/host.h"
@@ -99,7 +102,30 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
+IndexValue ReadIndexVariable(std::string* value) {
+  const char* text = getenv("zn_index");
+  if (text == nullptr || text[0] == '\0') return IndexValue::kUnset;
+  *value = text;
+  return IndexValue::kSet;
+}
+
+IndexValue CallersInstanceIndex(std::string* value) {
+  static std::string caller;
+  static const IndexValue state = ReadIndexVariable(&caller);
+  *value = caller;
+  return state;
+}
+
+std::string OwnInstanceIndex() {
+  std::string caller;
+  if (CallersInstanceIndex(&caller) != IndexValue::kSet) return "zninfo";
+  // In any letter case: Windows names gpu-ZNINFO.txt and gpu-zninfo.txt alike.
+  for (char& c : caller) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return caller == "zninfo" ? "zninfo-own" : "zninfo";
+}
+
 void* LoadTheLibrary(std::string* path, std::string* why) {
+  setenv("zn_index", OwnInstanceIndex().c_str(), 1);
   // Beside zninfo (the build tree), in the install tree's lib/ beside its
   // bin/, then wherever the dynamic loader finds a module's library.
   std::vector<std::string> candidates;
@@ -134,18 +160,39 @@ void* FindExport(void* library, const char* name) { return dlsym(library, name);
 
 std::string LastSystemError() { return strerror(errno); }
 
+// The library holds its log file with an exclusive flock, which the kernel
+// lists in /proc/locks as "FLOCK ... <pid> <major>:<minor>:<inode> ...", the
+// device numbers in hexadecimal. Reading that list takes no lock of its own,
+// so a process that starts meanwhile still gets the file.
 LogFileAccess ProbeLogFile(const std::string& path, std::string* why) {
-  // As the library opens it, less the creation: read and write, then the
-  // exclusive lock that keeps a second writer out.
-  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return *why = LastSystemError(), LogFileAccess::kCannotOpen;
-  const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
-  const int lockError = errno;
-  close(fd);
-  if (!held) return LogFileAccess::kFree;
-  if (lockError == EWOULDBLOCK) return LogFileAccess::kHeld;
-  *why = strerror(lockError);
-  return LogFileAccess::kCannotOpen;
+  struct stat file;
+  if (stat(path.c_str(), &file) != 0) return *why = LastSystemError(), LogFileAccess::kCannotOpen;
+  if (!S_ISREG(file.st_mode)) return *why = "it is not a plain file", LogFileAccess::kCannotOpen;
+  std::ifstream locks("/proc/locks");
+  if (!locks) {
+    *why = "the kernel's list of locks (/proc/locks) cannot be read: " + LastSystemError();
+    return LogFileAccess::kUnknown;
+  }
+  const pid_t self = getpid();
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, device;
+    long long pid = 0;
+    // Waiting requests are listed as "N: -> FLOCK ...": they hold nothing.
+    if (!(fields >> number >> kind) || kind != "FLOCK") continue;
+    if (!(fields >> mode >> access >> pid >> device) || pid == self) continue;
+    unsigned lockMajor = 0, lockMinor = 0;
+    unsigned long long inode = 0;
+    if (sscanf(device.c_str(), "%x:%x:%llu", &lockMajor, &lockMinor, &inode) != 3) continue;
+    if (lockMajor == major(file.st_dev) && lockMinor == minor(file.st_dev) &&
+        inode == static_cast<unsigned long long>(file.st_ino))
+      return LogFileAccess::kHeld;
+  }
+  // Root opens any file; anyone else needs the permission the library asks for.
+  if (faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0)
+    return *why = LastSystemError(), LogFileAccess::kCannotOpen;
+  return LogFileAccess::kFree;
 }
 
 }  // namespace zn::zninfo

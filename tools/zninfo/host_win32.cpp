@@ -264,7 +264,37 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return arguments;
 }
 
+IndexValue ReadIndexVariable(std::string* value) {
+  std::vector<wchar_t> wide(32768);
+  const DWORD length =
+      GetEnvironmentVariableW(L"zn_index", wide.data(), static_cast<DWORD>(wide.size()));
+  if (length == 0 || length >= wide.size()) return IndexValue::kUnset;
+  // The library asks for UTF-8 that stands for exactly these units; a lone
+  // surrogate has none, and the library then goes on as if it were unset.
+  const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(),
+                                       static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return IndexValue::kNotUtf16;
+  *value = Narrow(wide.data(), length);
+  return IndexValue::kSet;
+}
+
+IndexValue CallersInstanceIndex(std::string* value) {
+  static std::string caller;
+  static const IndexValue state = ReadIndexVariable(&caller);
+  *value = caller;
+  return state;
+}
+
+std::string OwnInstanceIndex() {
+  std::string caller;
+  if (CallersInstanceIndex(&caller) != IndexValue::kSet) return "zninfo";
+  // In any letter case: Windows names gpu-ZNINFO.txt and gpu-zninfo.txt alike.
+  for (char& c : caller) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return caller == "zninfo" ? "zninfo-own" : "zninfo";
+}
+
 void* LoadTheLibrary(std::string* path, std::string* why) {
+  SetEnvironmentVariableW(L"zn_index", Widen(OwnInstanceIndex()).c_str());
   // The system's search order starts in zninfo's own folder, where the
   // library is installed beside it; then it looks where a module's DLL is
   // found.
@@ -282,18 +312,97 @@ void* FindExport(void* library, const char* name) {
 
 std::string LastSystemError() { return SystemMessage(GetLastError()); }
 
+namespace {
+
+// NtQueryInformationFile's list of the processes that have a file open
+// (FileProcessIdsUsingFileInformation), which the Restart Manager reads too.
+constexpr int kProcessIdsUsingFile = 47;
+constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+
+struct StatusBlock {
+  union {
+    LONG status;
+    void* pointer;
+  };
+  ULONG_PTR information;
+};
+using QueryInformationFile = LONG(WINAPI*)(HANDLE, StatusBlock*, void*, ULONG, int);
+
+// The file name of a process's program, lower case; empty when it cannot be had.
+std::wstring ProgramName(HANDLE process) {
+  std::vector<wchar_t> name(32768);
+  DWORD length = static_cast<DWORD>(name.size());
+  if (!QueryFullProcessImageNameW(process, 0, name.data(), &length)) return {};
+  std::wstring program(name.data(), length);
+  program = program.substr(program.find_last_of(L"\\/") + 1);
+  CharLowerBuffW(program.data(), static_cast<DWORD>(program.size()));
+  return program;
+}
+
+// Whether `id` is a process that may keep the library out of the file:
+// neither this one nor another zninfo, which only ever reads log files.
+bool MayHoldForWriting(ULONG_PTR id, const std::wstring& ownProgram) {
+  if (id == GetCurrentProcessId()) return false;
+  const HANDLE process =
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  if (process == nullptr) return true;
+  const std::wstring program = ProgramName(process);
+  CloseHandle(process);
+  return program.empty() || program != ownProgram;
+}
+
+}  // namespace
+
 LogFileAccess ProbeLogFile(const std::string& path, std::string* why) {
-  // As the library opens it, less the creation: read and write access,
-  // sharing reading only, which a second writer's open runs into.
-  const HANDLE file =
-      CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) return CloseHandle(file), LogFileAccess::kFree;
-  const DWORD error = GetLastError();
-  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
-    return LogFileAccess::kHeld;
-  *why = SystemMessage(error);
-  return LogFileAccess::kCannotOpen;
+  const std::wstring wide = Widen(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return *why = SystemMessage(GetLastError()), LogFileAccess::kCannotOpen;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return *why = "it is a folder", LogFileAccess::kCannotOpen;
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    return *why = SystemMessage(ERROR_ACCESS_DENIED) + ": the file is read-only",
+           LogFileAccess::kCannotOpen;
+
+  // Attribute access only: an open that asks for no data takes part in no
+  // sharing check, so it neither fails on the library's handle nor makes
+  // the library's own open fail.
+  const HANDLE file = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return *why = SystemMessage(GetLastError()), LogFileAccess::kCannotOpen;
+  const auto query = reinterpret_cast<QueryInformationFile>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+  std::vector<ULONG_PTR> list(64);
+  LONG status = kStatusInfoLengthMismatch;
+  while (query != nullptr && status == kStatusInfoLengthMismatch && list.size() < 65536) {
+    StatusBlock block = {};
+    status = query(file, &block, list.data(), static_cast<ULONG>(list.size() * sizeof(list[0])),
+                   kProcessIdsUsingFile);
+    if (status == kStatusInfoLengthMismatch) list.resize(list.size() * 4);
+  }
+  CloseHandle(file);
+  if (query == nullptr || status != 0) {
+    // Wine 8 answers "not implemented" (and its Restart Manager lists no
+    // process at all), so nothing can be said there.
+    char code[16];
+    snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(status));
+    *why = std::string("the system does not say which processes have the file open (status ") +
+           code + ")";
+    return LogFileAccess::kUnknown;
+  }
+  std::vector<wchar_t> self(32768);
+  const DWORD selfLength =
+      GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+  std::wstring ownProgram(self.data(), selfLength);
+  ownProgram = ownProgram.substr(ownProgram.find_last_of(L"\\/") + 1);
+  CharLowerBuffW(ownProgram.data(), static_cast<DWORD>(ownProgram.size()));
+  // ULONG NumberOfProcessIdsInList, then the ULONG_PTR list, aligned.
+  const ULONG count = *reinterpret_cast<const ULONG*>(list.data());
+  for (ULONG i = 0; i < count && i + 1 < list.size(); ++i)
+    if (MayHoldForWriting(list[i + 1], ownProgram)) return LogFileAccess::kHeld;
+  return LogFileAccess::kFree;
 }
 
 }  // namespace zn::zninfo

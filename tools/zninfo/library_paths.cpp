@@ -7,6 +7,7 @@
 #include "log/log_file.h"
 #include "platform/platform.h"
 #include "settings/settings_file.h"
+#include "zninfo/host.h"
 #include "zninfo/library_paths.h"
 
 namespace zn::zninfo {
@@ -32,12 +33,8 @@ SupportPaths LibraryPaths() {
 }
 
 bool ReadInstanceIndex(std::string* value) {
-  // Larger than the library's buffer: a value too long for it is still seen.
-  std::vector<char> buffer(32768);
-  if (!platform::GetEnvironmentValue(log::kIndexVariable, buffer.data(), buffer.size()))
-    return false;
-  *value = buffer.data();
-  return true;
+  // As zninfo was started: its own process logs under an index of its own.
+  return CallersInstanceIndex(value) == IndexValue::kSet;
 }
 
 }  // namespace zn::zninfo

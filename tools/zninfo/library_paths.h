@@ -19,8 +19,9 @@ struct SupportPaths {
 // The paths of the library's files on this system.
 SupportPaths LibraryPaths();
 
-// The whole value of "zn_index", not cut to the library's buffer, so that its
-// check sees all of it. False when the variable is unset.
+// The whole value of "zn_index" as zninfo was started with it (not the index
+// of zninfo's own log), not cut to the library's buffer, so that its check
+// sees all of it. False when the variable is unset or not valid UTF-16.
 bool ReadInstanceIndex(std::string* value);
 
 }  // namespace zn::zninfo

@@ -2,12 +2,16 @@
 
 #include "zninfo/log_files.h"
 
+#include <stdint.h>
 #include <stdio.h>
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <thread>
+#include <type_traits>
+#include <vector>
 
 #include "log/log_file.h"
 #include "platform/platform.h"
@@ -47,22 +51,57 @@ int64_t SecondsSince1970(std::filesystem::file_time_type time) {
 struct Poll {
   bool exists = false;
   uint64_t size = 0;
-  std::string bytes;  // from the position asked for to the end
+  platform::FileIdentity identity;
+  std::string bytes;  // from the position asked for to the end, as far as it was read
 };
 
-Poll ReadFrom(const std::string& path, uint64_t position) {
+// Reads from `position` to the end; `position` is kept when the file turns
+// out to be another one than `known` or shorter than it, and then the poll
+// starts at 0 instead: the caller tells which from `identity` and `size`.
+Poll ReadFrom(const std::string& path, uint64_t position, const platform::FileIdentity& known) {
   Poll poll;
-  const platform::FileHandle file = platform::OpenForReadingShared(path.c_str(), nullptr);
-  if (file == platform::kInvalidFile) return poll;
-  poll.exists = platform::GetFileSize(file, &poll.size);
-  if (poll.exists && poll.size > position && platform::SeekTo(file, position)) {
-    char buffer[8192];
-    uint32_t count = 0;
-    while (platform::ReadSome(file, buffer, sizeof(buffer), &count, nullptr) && count > 0)
-      poll.bytes.append(buffer, count);
-  }
-  platform::CloseFile(file);
+  platform::ScopedFile file(platform::OpenForReadingShared(path.c_str(), nullptr));
+  if (!file.IsValid()) return poll;
+  poll.exists = platform::GetFileSize(file.Get(), &poll.size);
+  if (!poll.exists) return poll;
+  platform::GetFileIdentity(file.Get(), &poll.identity);
+  if (poll.identity != known || poll.size < position) position = 0;
+  if (!platform::SeekTo(file.Get(), position)) return poll;
+  // Up to the end as it is while reading: what is read is what counts.
+  char buffer[8192];
+  uint32_t count = 0;
+  while (platform::ReadSome(file.Get(), buffer, sizeof(buffer), &count, nullptr) && count > 0)
+    poll.bytes.append(buffer, count);
   return poll;
+}
+
+// `name` as UTF-8. A Windows name may hold a lone surrogate, which no UTF-8
+// spells (path::u8string() throws on it): it comes out with U+FFFD in its
+// place, and false.
+bool Utf8Name(const std::filesystem::path& name, std::string* utf8) {
+  try {
+    *utf8 = name.u8string();
+    return true;
+  } catch (const std::exception&) {
+  }
+  auto native = name.native();
+  if constexpr (sizeof(native[0]) == 2) {
+    const auto unit = [&native](size_t i) { return static_cast<uint32_t>(native[i]); };
+    for (size_t i = 0; i < native.size(); ++i) {
+      const bool high = unit(i) >= 0xD800 && unit(i) < 0xDC00;
+      const bool low = unit(i) >= 0xDC00 && unit(i) < 0xE000;
+      if (high && i + 1 < native.size() && unit(i + 1) >= 0xDC00 && unit(i + 1) < 0xE000)
+        ++i;
+      else if (high || low)
+        native[i] = static_cast<std::decay_t<decltype(native[0])>>(0xFFFD);
+    }
+  }
+  try {
+    *utf8 = std::filesystem::path(native).u8string();
+  } catch (const std::exception&) {
+    utf8->clear();
+  }
+  return false;
 }
 
 std::string WithoutLineEnd(std::string line) {
@@ -72,6 +111,35 @@ std::string WithoutLineEnd(std::string line) {
 }
 
 }  // namespace
+
+LogPlace CheckLogPlace(const std::string& makerFolder, const std::string& logFolder,
+                       const std::string& file) {
+  LogPlace place;
+  const auto refuse = [&place](const std::string& problem, const platform::FileError* error) {
+    place.writable = false;
+    place.problem = problem;
+    if (error != nullptr) place.why = error->text;
+    return place;
+  };
+  if (makerFolder.empty() || !platform::PathExists(makerFolder.c_str()))
+    return refuse(
+        "the maker folder " + makerFolder + " does not exist, and the library never makes it",
+        nullptr);
+  platform::FileError error;
+  if (!platform::PathExists(logFolder.c_str())) {
+    if (!platform::MayWrite(makerFolder.c_str(), &error))
+      return refuse("the log folder cannot be made in " + makerFolder, &error);
+    return place;
+  }
+  if (!platform::PathExists(file.c_str())) {
+    if (!platform::MayWrite(logFolder.c_str(), &error))
+      return refuse("the log file cannot be made in " + logFolder, &error);
+    return place;
+  }
+  if (!platform::MayWrite(file.c_str(), &error))
+    return refuse("the log file " + file + " cannot be written", &error);
+  return place;
+}
 
 bool LogFileIndex(const std::string& name, std::string* index) {
   const size_t prefix = sizeof(kPrefix) - 1, suffix = sizeof(kSuffix) - 1;
@@ -88,9 +156,18 @@ bool ListLogFiles(const std::string& folder, std::vector<LogFileInfo>* files, st
   fs::directory_iterator entry(fs::u8path(folder), error);
   for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
     LogFileInfo info;
-    info.name = entry->path().filename().u8string();
     std::error_code ignored;
+    const bool convertible = Utf8Name(entry->path().filename(), &info.name);
     if (!LogFileIndex(info.name, &info.index) || !entry->is_regular_file(ignored)) continue;
+    if (!convertible) {
+      // Listed, as it is there, but no UTF-8 path names it for a look inside.
+      info.nameNotUtf16 = true;
+      info.size = static_cast<uint64_t>(entry->file_size(ignored));
+      info.access = LogFileAccess::kUnknown;
+      info.accessWhy = "its name is not valid UTF-16, so zninfo cannot name it to the system";
+      files->push_back(std::move(info));
+      continue;
+    }
     info.path = entry->path().u8string();
     info.size = static_cast<uint64_t>(entry->file_size(ignored));
     const fs::file_time_type written = entry->last_write_time(ignored);
@@ -140,6 +217,87 @@ std::vector<std::string> LastLines(const std::string& text, size_t count) {
   return lines;
 }
 
+bool ParseLineCount(const std::string& text, size_t* count, std::string* why) {
+  size_t value = 0;
+  bool digits = !text.empty();
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      digits = false;
+      break;
+    }
+    const size_t digit = static_cast<size_t>(c - '0');
+    if (value > (SIZE_MAX - digit) / 10) {
+      *why = "--tail takes a count of lines, and " + text + " is too large for one";
+      return false;
+    }
+    value = value * 10 + digit;
+  }
+  if (!digits || value == 0) {
+    *why = "--tail takes a count of lines of at least 1, not \"" + text + "\"";
+    return false;
+  }
+  *count = value;
+  return true;
+}
+
+size_t TailStart(const std::string& text, size_t count) {
+  size_t end = text.size();
+  if (end > 0 && text[end - 1] == '\n') --end;  // the last line's own end
+  for (size_t lines = 0; lines < count && end > 0; ++lines) {
+    const size_t newline = text.rfind('\n', end - 1);
+    if (newline == std::string::npos) return 0;
+    if (lines + 1 == count) return newline + 1;
+    end = newline;
+  }
+  return end == 0 ? 0 : end + 1;
+}
+
+LogTail ReadLogTail(const std::string& path, size_t count, uint32_t block) {
+  LogTail tail;
+  platform::FileError error;
+  platform::ScopedFile file(platform::OpenForReadingShared(path.c_str(), &error));
+  if (!file.IsValid()) {
+    tail.exists = platform::PathExists(path.c_str());
+    tail.why = error.text;
+    return tail;
+  }
+  tail.exists = true;
+  uint64_t size = 0;
+  if (!platform::GetFileSize(file.Get(), &size)) {
+    tail.why = "its size cannot be read";
+    return tail;
+  }
+  platform::GetFileIdentity(file.Get(), &tail.identity);
+  tail.end = size;
+  // From the end backwards until the block read holds the lines asked for;
+  // whatever was written after the size was taken waits for the next look.
+  std::string bytes;
+  uint64_t start = size;
+  std::vector<char> buffer(block);
+  while (start > 0) {
+    const uint32_t want = static_cast<uint32_t>(start < block ? start : block);
+    start -= want;
+    if (!platform::SeekTo(file.Get(), start)) {
+      tail.why = "it cannot be positioned";
+      return tail;
+    }
+    uint32_t got = 0, have = 0;
+    while (have < want &&
+           platform::ReadSome(file.Get(), buffer.data() + have, want - have, &got, &error) &&
+           got > 0)
+      have += got;
+    if (have < want && error.text[0] != '\0') {
+      tail.why = error.text;
+      return tail;
+    }
+    bytes.insert(0, buffer.data(), have);
+    if (count != 0 && TailStart(bytes, count) != 0) break;
+  }
+  tail.read = true;
+  tail.bytes = count == 0 ? std::move(bytes) : bytes.substr(TailStart(bytes, count));
+  return tail;
+}
+
 bool SplitLogLine(const std::string& line, std::string* tag, std::string* message) {
   const size_t gap = line.find("  ");
   if (gap == std::string::npos || gap == 0) return false;
@@ -151,17 +309,28 @@ bool SplitLogLine(const std::string& line, std::string* tag, std::string* messag
 void FollowLogFile(const std::string& path, size_t initialLines,
                    const std::function<void(const std::string&)>& emit,
                    const std::function<void(const std::string&)>& notice,
-                   const std::function<bool()>& keepGoing) {
-  Poll first = ReadFrom(path, 0);
-  if (!first.exists) notice("waiting for " + path + " to appear");
-  for (const std::string& line : LastLines(first.bytes, initialLines)) emit(line);
-  uint64_t position = first.size;
-  bool exists = first.exists;
-  // Lines are printed whole; the start of a line still being written waits.
+                   const std::function<bool()>& keepGoing, std::chrono::milliseconds interval) {
+  // Lines are printed whole; the start of a line still being written waits
+  // for its end.
   std::string partial;
+  const auto take = [&](const std::string& bytes) {
+    partial += bytes;
+    size_t newline;
+    while ((newline = partial.find('\n')) != std::string::npos) {
+      emit(WithoutLineEnd(partial.substr(0, newline + 1)));
+      partial.erase(0, newline + 1);
+    }
+  };
+  // Only the end is read to start with, however large the file is.
+  const LogTail first = ReadLogTail(path, initialLines);
+  if (!first.read) notice("waiting for " + path + " to appear");
+  take(first.bytes);
+  uint64_t position = first.end;
+  platform::FileIdentity identity = first.identity;
+  bool exists = first.read;
   while (keepGoing()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    Poll poll = ReadFrom(path, position);
+    std::this_thread::sleep_for(interval);
+    Poll poll = ReadFrom(path, position, identity);
     if (!poll.exists) {
       if (exists) notice(path + " was removed; waiting for it to come back");
       exists = false;
@@ -169,21 +338,21 @@ void FollowLogFile(const std::string& path, size_t initialLines,
       partial.clear();
       continue;
     }
-    if (!exists) notice(path + " appeared");
-    exists = true;
-    if (poll.size < position) {
+    if (!exists) {
+      notice(path + " appeared");
+    } else if (poll.identity != identity) {
+      notice(path + " was replaced by a new file; following it from its start");
+      position = 0;
+      partial.clear();
+    } else if (poll.size < position) {
       notice(path + " was emptied; following it from its start");
       position = 0;
       partial.clear();
-      poll = ReadFrom(path, 0);
     }
+    exists = true;
+    identity = poll.identity;
     position += poll.bytes.size();
-    partial += poll.bytes;
-    size_t newline;
-    while ((newline = partial.find('\n')) != std::string::npos) {
-      emit(WithoutLineEnd(partial.substr(0, newline + 1)));
-      partial.erase(0, newline + 1);
-    }
+    take(poll.bytes);
   }
 }
 

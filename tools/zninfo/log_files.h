@@ -11,10 +11,12 @@
 
 #include <stdint.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "zninfo/host.h"
 
 namespace zn::zninfo {
@@ -29,7 +31,20 @@ struct LogFileInfo {
   LogFileAccess access = LogFileAccess::kCannotOpen;
   std::string accessWhy;            // kCannotOpen: the system's reason
   bool emptiedAtNextStart = false;  // above 1 MiB: the next process to open it empties it
+  bool nameNotUtf16 = false;        // `name` has U+FFFD for a lone surrogate; no `path`
 };
+
+// Whether the library's first log line can reach the log file: the maker
+// folder must exist (the library never makes it), the log folder must exist
+// or be makeable in it, and the file must exist and be writable or be
+// makeable in the log folder. Asked without making anything.
+struct LogPlace {
+  bool writable = true;
+  std::string problem;  // what cannot be made or written, when not writable
+  std::string why;      // the system's reason; empty when there is none to give
+};
+LogPlace CheckLogPlace(const std::string& makerFolder, const std::string& logFolder,
+                       const std::string& file);
 
 // The index in a log file's name: "7" for "gpu-7.txt". False for other names.
 bool LogFileIndex(const std::string& name, std::string* index);
@@ -41,21 +56,48 @@ bool ListLogFiles(const std::string& folder, std::vector<LogFileInfo>* files, st
 // "2026-12-22 18:43:14 UTC".
 std::string UtcText(int64_t secondsSince1970);
 
+// A log file's last lines as its bytes, line ends and all.
+struct LogTail {
+  bool exists = false;  // false: there is no such file
+  bool read = false;    // false: it cannot be read (`why`)
+  std::string why;
+  std::string bytes;  // the lines asked for, exactly as the file holds them
+  uint64_t end = 0;   // the offset in the file where `bytes` end
+  platform::FileIdentity identity;
+};
+
+// The last `count` lines of the log file at `path` (0: the whole file),
+// counted as LastLines counts them. Read backwards from the end in blocks of
+// `block` bytes, so that the tail of a large log costs no more than the tail.
+LogTail ReadLogTail(const std::string& path, size_t count, uint32_t block = 65536);
+
+// "--tail N": a count of lines of at least 1, in decimal digits. False, with
+// the reason, for anything else (0, a sign, a count that does not fit).
+bool ParseLineCount(const std::string& text, size_t* count, std::string* why);
+
+// Where the last `count` lines of `text` start (0: all of it), as LastLines
+// counts them.
+size_t TailStart(const std::string& text, size_t count);
+
 // The last `count` lines of a log text, without their line ends (CR LF or LF).
 std::vector<std::string> LastLines(const std::string& text, size_t count);
 
 // The tag of a log line ("<tag>  <message>"); false when the line has none.
 bool SplitLogLine(const std::string& line, std::string* tag, std::string* message);
 
-// Prints (through `emit`) each line appended to `path` after its last
-// `initialLines`, as it is written, until `keepGoing` says no; a file that
-// is emptied (as a new process does above 1 MiB) is followed from its start,
-// and a file that is missing is waited for. `notice` gets what happened to
-// the file itself.
+// Prints (through `emit`) the last `initialLines` lines of `path`, read from
+// its end, then each line appended to it as it is written, polling every
+// `interval`, until `keepGoing` says no. A line is printed once its line end
+// has arrived. What was read is what counts, so a line that arrives during a
+// read is printed once. A file that is emptied (as a new process does above
+// 1 MiB), or replaced under its name by another (found by its identity, not
+// by its size), is followed from its start; a missing one is waited for.
+// `notice` gets what happened to the file itself.
 void FollowLogFile(const std::string& path, size_t initialLines,
                    const std::function<void(const std::string&)>& emit,
                    const std::function<void(const std::string&)>& notice,
-                   const std::function<bool()>& keepGoing);
+                   const std::function<bool()>& keepGoing,
+                   std::chrono::milliseconds interval = std::chrono::milliseconds(200));
 
 }  // namespace zn::zninfo
 

@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,21 @@ std::string NoticesText(const Json& report) {
   if (report.contains("noticesMissed"))
     t += "\nNote: " + report["noticesMissed"].get<std::string>() + "\n";
   return t;
+}
+
+// "--json" anywhere before "--": CLI11 may fail before it has set the flag.
+bool AsksForJson(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--") break;
+    if (argument == "--json") return true;
+  }
+  return false;
+}
+
+// A failure before or outside any command's report, with the members that
+// every report has.
+Json FailureJson(const std::string& why) {
+  return Json{{"error", why}, {"library", nullptr}, {"notices", Json::array()}};
 }
 
 int Run(const Command& command, bool json, Streams* streams) {
@@ -106,19 +122,37 @@ int Main(int argc, char** argv) {
     subcommands.emplace_back(sub, &command);
   }
 
+  const std::vector<std::string> given = CommandLineArguments(argc, argv);
   try {
     // CLI11 takes a vector of arguments last first.
-    std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+    std::vector<std::string> arguments = given;
     std::reverse(arguments.begin(), arguments.end());
     app.parse(arguments);
   } catch (const CLI::ParseError& error) {
-    // Help and version are written here, before the library is loaded.
+    // A wrong command line is answered before the library is loaded; under
+    // --json, as one object like every other failure. Help and version are
+    // no failure and are written as text.
+    if (error.get_exit_code() != 0 && (json || AsksForJson(given))) {
+      streams.Write(DumpJson(FailureJson(error.what())));
+      return kExitFailed;
+    }
     const int status = app.exit(error);
     return status == 0 ? kExitOk : kExitFailed;
   }
   for (const auto& [sub, command] : subcommands)
     if (sub->parsed()) chosen = command;
-  return Run(*chosen, json, &streams);
+  try {
+    return Run(*chosen, json, &streams);
+  } catch (const std::exception& error) {
+    // A fault of zninfo's own: said, in the form that was asked for, rather
+    // than ending without a word.
+    const std::string why = std::string("zninfo failed: ") + error.what();
+    if (json)
+      streams.Write(DumpJson(FailureJson(why)));
+    else
+      streams.Write("zninfo: " + why + "\n", true);
+    return kExitFailed;
+  }
 }
 
 }  // namespace

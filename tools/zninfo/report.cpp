@@ -7,6 +7,8 @@
 
 #include "log/log_file.h"
 #include "zninfo/known_keys.h"
+#include "zninfo/machine_report.h"
+#include "zninfo/problems.h"
 
 namespace zn::zninfo {
 namespace {
@@ -23,6 +25,8 @@ const char* AccessName(LogFileAccess access) {
       return "held";
     case LogFileAccess::kCannotOpen:
       return "cannot-open";
+    case LogFileAccess::kUnknown:
+      return "unknown";
   }
   return "cannot-open";
 }
@@ -49,15 +53,23 @@ std::string SizeText(uint64_t bytes) {
 
 const std::vector<SectionName>& ReportSections() {
   static const std::vector<SectionName> kSections = {
-      {"headline", "Headline"},      {"status", "Status"},
-      {"check", "Settings check"},   {"gpu", "GPU"},
-      {"system", "System"},          {"logFiles", "Log files"},
-      {"logTail", "End of the log"}, {"notices", "Library notices"},
+      {"headline", "Headline"},
+      {"problems", "Problems found"},
+      {"status", "Status"},
+      {"check", "Settings check"},
+      {"gpu", "GPU"},
+      {"adapters", "Adapters"},
+      {"displays", "Displays"},
+      {"system", "System"},
+      {"library", "Library file"},
+      {"logFiles", "Log files"},
+      {"logTail", "End of the log"},
+      {"notices", "Library notices"},
   };
   return kSections;
 }
 
-Json HeadlineJson(const Json& status, const std::string& generated, const Json& logFiles) {
+Json HeadlineJson(const Json& status, const std::string& generated, const Json& /*logFiles*/) {
   const Json config = status.value("config", Json::object());
   const Json log = status.value("log", Json::object());
   const Json file = log.value("file", Json::object());
@@ -66,15 +78,26 @@ Json HeadlineJson(const Json& status, const std::string& generated, const Json& 
   const bool console = config.value("console", false);
   const std::string logFile = StringMember(file, "path");
   const bool logFileExists = file.value("exists", false);
-  const bool held = file.value("heldByAnotherProcess", false);
+  const Json heldJson = file.value("heldByAnotherProcess", Json(false));
+  const bool held = heldJson.is_boolean() && heldJson.get<bool>();
   const std::string openProblem = StringMember(file, "openProblem");
   const std::string refusal = StringMember(log.value("index", Json::object()), "refusal");
   const std::string state = StringMember(settings, "state");
   const size_t warnings = settings.value("warningCount", size_t{0});
 
+  const Json writable = log.value("writable", Json::object());
+  const bool canWrite = writable.value("ok", true);
+  const std::string cannotWrite =
+      StringMember(writable, "problem") +
+      (StringMember(writable, "why").empty() ? "" : ": " + StringMember(writable, "why"));
+
   Json lines = Json::array();
   const std::string level = TraceLevelName(traceLevel);
-  if (traceLevel < 1)
+  if (!canWrite)
+    lines.push_back(Line("Logging is " + std::string(traceLevel < 1 ? "off" : "on") + " (" + level +
+                             "), but the library cannot write its log file: " + cannotWrite,
+                         true));
+  else if (traceLevel < 1)
     lines.push_back(Line("Logging is off (" + level + "): only forced lines are written", true));
   else if (console)
     lines.push_back(Line(
@@ -99,16 +122,14 @@ Json HeadlineJson(const Json& status, const std::string& generated, const Json& 
     lines.push_back(
         Line("zn_index is refused (it " + refusal + "): the log goes to gpu-.txt", true));
 
-  bool madeSince = false;
-  for (const Json& listed : logFiles.value("files", Json::array()))
-    madeSince = madeSince || (listed.value("current", false) && !logFileExists);
-  if (madeSince)
-    lines.push_back(
-        Line("The log file was made by this report's own GPU check: no other process "
-             "held it",
-             false));
+  if (!logFileExists && !canWrite)
+    lines.push_back(Line("No log file, and none can be made", true));
   else if (!logFileExists)
     lines.push_back(Line("No log file yet", false));
+  else if (heldJson.is_null())
+    lines.push_back(Line("Whether another process holds the log file cannot be told: " +
+                             StringMember(file, "heldUnknown"),
+                         false));
   else if (held)
     lines.push_back(
         Line("The log file is held by another process: a process started now with "
@@ -123,24 +144,31 @@ Json HeadlineJson(const Json& status, const std::string& generated, const Json& 
       {"generated", generated},
       {"logging", traceLevel >= 1},
       {"traceLevel", level},
-      {"logTo", traceLevel < 1 ? Json(nullptr) : Json(console ? "console" : "file")},
+      // A log file that cannot be opened silences the console echo too.
+      {"logTo", traceLevel < 1 || !canWrite ? Json(nullptr) : Json(console ? "console" : "file")},
+      {"logFileWritable", canWrite},
       {"logFile", logFile},
       {"settingsFile",
        {{"path", StringMember(settings, "path")}, {"state", state}, {"warningCount", warnings}}},
-      {"logFileHeld", logFileExists ? Json(held) : Json(nullptr)},
+      {"logFileHeld", logFileExists ? heldJson : Json(nullptr)},
       {"lines", lines}};
 }
 
 Json BuildReportJson(const ReportParts& parts) {
   Json report = Json::object();
   report["headline"] = HeadlineJson(parts.status, parts.generated, parts.logFiles);
+  report["problems"] = Json::array();  // worked out from the rest, below
   report["status"] = parts.status;
   report["check"] = parts.check;
   report["gpu"] = parts.gpu;
+  report["adapters"] = parts.adapters;
+  report["displays"] = parts.displays;
   report["system"] = parts.system;
+  report["library"] = parts.library;
   report["logFiles"] = parts.logFiles;
   report["logTail"] = parts.logTail;
   report["notices"] = parts.notices;
+  report["problems"] = ProblemsJson(report);
   return report;
 }
 
@@ -165,6 +193,7 @@ Json SystemJson(const SystemFacts& s) {
 std::string SystemText(const Json& s) {
   std::string t = Row("system", Visible(StringMember(s, "summary")));
   if (s.contains("kernel")) t += Row("kernel", Visible(StringMember(s, "kernel")));
+  if (s.contains("cpu")) t += DetailsText(s);
   return t;
 }
 
@@ -180,8 +209,11 @@ Json LogFilesJson(const std::string& folder, bool listed, const std::string& why
                     {"lastWrite", f.timeKnown ? Json(UtcText(f.lastWrite)) : Json(nullptr)},
                     {"access", AccessName(f.access)},
                     {"accessProblem",
-                     f.access == LogFileAccess::kCannotOpen ? Json(f.accessWhy) : Json(nullptr)},
-                    {"emptiedAtNextStart", f.emptiedAtNextStart}});
+                     f.access == LogFileAccess::kCannotOpen || f.access == LogFileAccess::kUnknown
+                         ? Json(f.accessWhy)
+                         : Json(nullptr)},
+                    {"emptiedAtNextStart", f.emptiedAtNextStart},
+                    {"nameNotUtf16", f.nameNotUtf16}});
   return {{"folder", folder},
           {"listed", listed},
           {"listProblem", listed ? Json(nullptr) : Json(why)},
@@ -197,9 +229,10 @@ std::string LogFilesText(const Json& j) {
   if (files.empty()) return t + "  no log files\n";
   for (const Json& f : files) {
     const std::string access = StringMember(f, "access");
-    const std::string held = access == "free" ? "free"
-                             : access == "held"
-                                 ? "HELD by a process: another one logs nothing"
+    const std::string held = access == "free"   ? "free"
+                             : access == "held" ? "HELD by a process: another one logs nothing"
+                             : access == "unknown"
+                                 ? "holder unknown: " + StringMember(f, "accessProblem")
                                  : "cannot be opened: " + StringMember(f, "accessProblem");
     char size[32];
     snprintf(size, sizeof(size), "%11s", SizeText(f.value("size", uint64_t{0})).c_str());
@@ -219,7 +252,7 @@ Json LogTailJson(const std::string& path, bool exists, const std::string& why,
   return {{"file", path},
           {"exists", exists},
           {"readProblem", why.empty() ? Json(nullptr) : Json(why)},
-          {"linesAsked", asked},
+          {"linesAsked", asked == 0 ? Json(nullptr) : Json(asked)},
           {"lines", list}};
 }
 

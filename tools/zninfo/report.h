@@ -24,8 +24,8 @@
 namespace zn::zninfo {
 
 // The report's members in their order, with the titles its renderings use:
-// "headline", "status", "check", "gpu", "system", "logFiles", "logTail",
-// "notices".
+// "headline", "problems", "status", "check", "gpu", "adapters", "displays",
+// "system", "library", "logFiles", "logTail", "notices".
 struct SectionName {
   const char* key;
   const char* title;
@@ -42,16 +42,19 @@ struct ReportParts {
   Json logFiles;          // LogFilesJson's
   Json logTail;           // LogTailJson's
   Json notices = Json::array();
+  // The machine's facts (machine_report.h), taken out of the status.
+  Json adapters, displays, library;
 };
 
 Json BuildReportJson(const ReportParts& parts);
-std::string ReportHtml(const Json& report);  // report_html.cpp
+// `text`, when given, is the whole report as text, folded on the page for copying.
+std::string ReportHtml(const Json& report, const std::string& text = "");  // report_html.cpp
 // The text is support_commands.cpp's ReportText: it renders the status, the
 // check and the GPU with their own commands' text.
 
-// The headline, worked out from the status (and the log files listed after
-// it, which may hold the file that the report's own GPU check made): its
-// lines, each marked when it needs attention, and the facts behind them.
+// The headline, worked out from the status: its lines, each marked when it
+// needs attention, and the facts behind them. (`logFiles` is not needed any
+// more: zninfo's own GPU check logs to a file of its own.)
 Json HeadlineJson(const Json& status, const std::string& generated,
                   const Json& logFiles = Json::object());
 
@@ -67,10 +70,13 @@ Json LogFilesJson(const std::string& folder, bool listed, const std::string& why
 std::string LogFilesText(const Json& logFiles);
 
 // The last lines of a log file; `exists` false when there is none yet, `why`
-// when it cannot be read. `asked` 0: the whole file.
+// when it cannot be read. `asked` 0: the whole file ("linesAsked" null).
 Json LogTailJson(const std::string& path, bool exists, const std::string& why,
                  const std::vector<std::string>& lines, size_t asked);
 std::string LogTailText(const Json& logTail);
+
+// `text` for the page: markup escaped, bytes that are not UTF-8 as \xNN.
+std::string HtmlText(const std::string& text);  // report_html.cpp
 
 // The text member `key` of `object`; empty when there is none.
 std::string StringMember(const Json& object, const char* key);

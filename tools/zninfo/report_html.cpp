@@ -6,6 +6,8 @@
 #include <stdio.h>
 
 #include "zninfo/json_text.h"
+#include "zninfo/machine_report.h"
+#include "zninfo/problems.h"
 #include "zninfo/report.h"
 
 namespace zn::zninfo {
@@ -245,20 +247,25 @@ std::string StatusHtml(const Json& status, size_t* warnings) {
                          " &middot; fence sync " +
                          (config.value("disableFenceSync", false) ? "disabled" : "not disabled"),
                      false, warnings);
-  rows +=
-      SummaryRow("log folder",
-                 "<code>" + Html(StringMember(folder, "path")) + "</code>" +
-                     (folder.value("exists", false) ? "" : " &mdash; made by the first log line"),
-                 false, warnings);
+  rows += SummaryRow("log folder",
+                     "<code>" + Html(StringMember(folder, "path")) + "</code>" +
+                         (folder.value("exists", false) ? ""
+                          : log.value("writable", Json::object()).value("ok", true)
+                              ? " &mdash; made by the first log line"
+                              : " &mdash; missing, and it cannot be made"),
+                     false, warnings);
   const bool indexSet = index.value("set", false);
   const std::string refusal = StringMember(index, "refusal");
-  rows +=
-      SummaryRow("zn_index",
-                 !indexSet ? std::string("not set")
-                           : "&quot;" + Html(StringMember(index, "value")) + "&quot;" +
-                                 (refusal.empty() ? "" : " &mdash; refused: it " + Html(refusal)),
-                 !refusal.empty(), warnings);
-  const bool held = file.value("heldByAnotherProcess", false);
+  rows += SummaryRow("zn_index",
+                     !indexSet ? std::string("not set")
+                     : index["value"].is_null()
+                         ? "set &mdash; refused: " + Html(refusal)
+                         : "&quot;" + Html(StringMember(index, "value")) + "&quot;" +
+                               (refusal.empty() ? "" : " &mdash; refused: it " + Html(refusal)),
+                     !refusal.empty(), warnings);
+  // null: the system cannot say (Wine).
+  const Json heldJson = file.value("heldByAnotherProcess", Json(false));
+  const bool held = heldJson.is_boolean() && heldJson.get<bool>();
   const std::string problem = StringMember(file, "openProblem");
   std::string fileText = !file.value("exists", false)
                              ? std::string("no file yet")
@@ -267,6 +274,9 @@ std::string StatusHtml(const Json& status, size_t* warnings) {
                                         ? ", emptied at the next start (above 1 MiB)"
                                         : "");
   if (held) fileText += " &mdash; held by another process: this process logs nothing";
+  if (heldJson.is_null())
+    fileText += " &mdash; whether another process holds it cannot be told: " +
+                Html(StringMember(file, "heldUnknown"));
   if (!problem.empty()) fileText += " &mdash; cannot be opened: " + Html(problem);
   rows +=
       SummaryRow("log file", "<code>" + Html(StringMember(file, "path")) + "</code><br>" + fileText,
@@ -288,7 +298,7 @@ std::string GpuHtml(const Json& gpu, size_t* warnings) {
       "OpenGL version",
       std::to_string(version.value("major", 0)) + "." + std::to_string(version.value("minor", 0)),
       false, warnings);
-  return "<table class=\"kv\">" + rows + "</table>";
+  return "<table class=\"kv\">" + rows + "</table>" + GpuContextHtml(gpu);
 }
 
 std::string CheckHtml(const Json& check, size_t* warnings) {
@@ -384,7 +394,9 @@ std::string NoticesHtml(const Json& notices) {
 
 }  // namespace
 
-std::string ReportHtml(const Json& json) {
+std::string HtmlText(const std::string& text) { return Html(text); }
+
+std::string ReportHtml(const Json& json, const std::string& text) {
   std::vector<std::string> bodies;
   std::vector<size_t> counts;
   for (const SectionName& name : ReportSections()) {
@@ -413,6 +425,16 @@ std::string ReportHtml(const Json& json) {
       body = LogTailHtml(json[key], &warnings);
     } else if (key == "notices") {
       body = NoticesHtml(json[key]);
+    } else if (key == "problems") {
+      body = ProblemsHtml(json[key], &warnings);
+    } else if (key == "adapters") {
+      body = AdaptersHtml(json[key], &warnings);
+    } else if (key == "displays") {
+      body = DisplaysHtml(json[key], &warnings);
+    } else if (key == "system") {
+      body = DetailsHtml(json[key], &warnings);
+    } else if (key == "library") {
+      body = LibraryFileHtml(json[key], &warnings);
     } else {
       body = Generic(json[key], &warnings);
     }
@@ -425,6 +447,7 @@ std::string ReportHtml(const Json& json) {
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
       "<title>znutils support report</title><style>";
   page += kStyle;
+  page += MachineStyle();
   page += "</style></head><body><main>\n<h1>znutils support report</h1><p class=\"sub\">" +
           Html(StringMember(json["headline"], "generated")) + " &middot; " +
           Html(StringMember(json["system"], "summary")) + "</p>\n<nav>";
@@ -436,6 +459,7 @@ std::string ReportHtml(const Json& json) {
         (counts[i] != 0 ? "<span class=\"count\">" + std::to_string(counts[i]) + "</span>" : "") +
         "</a>";
   }
+  if (!text.empty()) page += "<a href=\"#text\">Text</a>";
   page += "</nav>\n";
   for (size_t i = 0; i < ReportSections().size(); ++i) {
     const SectionName& name = ReportSections()[i];
@@ -443,6 +467,7 @@ std::string ReportHtml(const Json& json) {
             std::to_string(counts[i]) + "\"><h2>" + name.title + "</h2>" + bodies[i] +
             "</section>\n";
   }
+  if (!text.empty()) page += CopyableTextHtml(text);
   return page + "</main></body></html>\n";
 }
 

@@ -29,13 +29,6 @@ std::string TrimBlanks(std::string text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// The forced version that the library reads from a value: it reads the number
-// as atol does and keeps only 1 and 2.
-int32_t ForcedVersion(const std::string& value) {
-  const long number = strtol(value.c_str(), nullptr, 10);
-  return number == 1 || number == 2 ? static_cast<int32_t>(number) : 0;
-}
-
 std::vector<LineReport> SplitIntoLines(const char* text) {
   std::vector<LineReport> lines;
   settings::ParsedLine parsed;
@@ -186,6 +179,11 @@ SettingsOutcome OutcomeOf(const settings::SettingsMap& map) {
 }
 
 }  // namespace
+
+int32_t ForcedVersion(const std::string& value) {
+  const long number = strtol(value.c_str(), nullptr, 10);
+  return number == 1 || number == 2 ? static_cast<int32_t>(number) : 0;
+}
 
 size_t CheckReport::WarningCount() const {
   size_t count = fileWarnings.size();

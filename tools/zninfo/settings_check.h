@@ -54,6 +54,10 @@ struct CheckReport {
 // library stops reading at the first).
 CheckReport CheckSettings(const std::string& bytes);
 
+// The GPU version that the library forces for a "gpu.version" value: the
+// number read as atol reads it when it is 1 or 2, else 0 (none forced).
+int32_t ForcedVersion(const std::string& value);
+
 // The line kinds by name: "blank", "comment", "empty-key", "key", "key-value".
 const char* LineKindName(settings::LineKind kind);
 

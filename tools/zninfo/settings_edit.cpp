@@ -6,6 +6,8 @@
 
 #include "settings/settings_file.h"
 #include "zninfo/known_keys.h"
+#include "zninfo/settings_check.h"
+#include "zninfo/settings_state.h"
 
 namespace zn::zninfo {
 namespace {
@@ -75,24 +77,53 @@ std::vector<Line> SplitLines(const std::string& bytes) {
 
 Edit Refused(std::string why) { return {EditStatus::kRefused, {}, std::move(why)}; }
 
+std::string TrimBlanks(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 // Why the library could not read `bytes` as a settings file, if it cannot:
-// then no edit can have the effect that was asked for.
+// then no edit can have the effect that was asked for. In the words of
+// "zninfo check", which reads the file as the library does.
 std::string UnreadableReason(const std::string& bytes) {
   if (bytes.size() > settings::kMaxSettingsFileSize)
-    return "the file is " + std::to_string(bytes.size()) +
-           " bytes long, and the library ignores a settings file larger than " +
-           std::to_string(settings::kMaxSettingsFileSize) + " bytes";
+    return "the library reads nothing from the file: it is larger than " +
+           std::to_string(settings::kMaxSettingsFileSize) +
+           " bytes, and the library ignores a settings file that large";
+  const SettingsAnalysis analysis = AnalyzeSettingsBytes(bytes);
+  if (analysis.state == SettingsState::kNotRead)
+    return "the library reads nothing from the file: " + analysis.why +
+           (analysis.reason == NotReadReason::kUtf16 ? " first" : "");
   const size_t nul = bytes.find('\0');
   if (nul != std::string::npos)
     return "the file holds a NUL byte at offset " + std::to_string(nul) +
-           " (saved as UTF-16?), and the library stops reading there; save it as UTF-8 or ANSI";
+           ", and the library stops reading there; save it as UTF-8 or ANSI without it first";
   return {};
+}
+
+// An edit that makes the file too large leaves the library reading nothing.
+std::string TooLargeResultReason(const std::string& result) {
+  if (result.size() <= settings::kMaxSettingsFileSize) return {};
+  return "the file would be " + std::to_string(result.size()) +
+         " bytes long, and the library ignores a settings file larger than " +
+         std::to_string(settings::kMaxSettingsFileSize) + " bytes";
 }
 
 // A key that the library would read back as another key (or not at all)
 // cannot be written, --force or not.
-std::string UnwritableKeyReason(const std::string& key) {
+std::string UnwritableKeyReason(const std::string& key, const std::string& value) {
   if (key.empty()) return "the key is empty";
+  const size_t equals = key.find('=');
+  if (equals != std::string::npos && value.empty() &&
+      key.find_first_of("\r\n", 0) == std::string::npos && key.find('\0') == std::string::npos) {
+    // "set gpu.version=2" is what a person types who has the file's line in mind.
+    const std::string name = TrimBlanks(key.substr(0, equals));
+    const std::string meant = TrimBlanks(key.substr(equals + 1));
+    return "the key " + Quoted(key) +
+           " holds '=', so the library would read another key: " + "did you mean \"zninfo set " +
+           name + (meant.empty() ? "" : " " + meant) + "\"?";
+  }
   if (key.find_first_of("=\r\n", 0) != std::string::npos || key.find('\0') != std::string::npos)
     return "the key " + Quoted(key) +
            " holds '=' or a line end, so the library would read another key";
@@ -102,17 +133,26 @@ std::string UnwritableKeyReason(const std::string& key) {
   return {};
 }
 
-std::string UnknownKeyReason(const std::string& key) {
+// `forSet`: --force writes an unknown key; for unset it changes nothing, so
+// it is not offered there.
+std::string UnknownKeyReason(const std::string& key, bool forSet) {
   std::string why = "unknown key " + Quoted(key);
   if (const KnownKey* meant = NearestKnownKey(key))
     why += ": did you mean " + Quoted(meant->name) + "?";
-  return why + " (--force writes it anyway)";
+  if (forSet) return why + " (--force writes it anyway)";
+  return why + " No line sets " + Quoted(key) + " either, so nothing is removed";
 }
 
-std::string TrimBlanks(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+// The library ignores a gpu.version it cannot read as 1 or 2, and then
+// forces no version: writing one would switch a forced version off unseen.
+std::string IgnoredVersionReason(const std::string& key, const std::string& value) {
+  const std::string off =
+      "; \"zninfo unset " + key + "\" stops forcing one (--force writes the value anyway)";
+  if (value.empty())
+    return Quoted(key) + " needs a value, 1 or 2: without one the library forces no GPU version" +
+           off;
+  return "the library ignores the value " + Quoted(value) + " of " + Quoted(key) +
+         ": only 1 and 2 force a GPU version" + off;
 }
 
 std::string NumberList(const std::vector<int>& numbers) {
@@ -186,17 +226,19 @@ std::string InitialSettingsText(const std::string& lineEnd) {
 Edit SetSetting(const std::string& bytes, const std::string& key, const std::string& rawValue,
                 bool force, const std::string& fallbackLineEnd) {
   if (std::string why = UnreadableReason(bytes); !why.empty()) return Refused(why);
-  if (std::string why = UnwritableKeyReason(key); !why.empty()) return Refused(why);
+  if (std::string why = UnwritableKeyReason(key, rawValue); !why.empty()) return Refused(why);
   if (rawValue.find_first_of("\r\n", 0) != std::string::npos ||
       rawValue.find('\0') != std::string::npos)
     return Refused("a value cannot hold a line end");
   const std::string value = TrimBlanks(rawValue);
   const KnownKey* known = FindKnownKey(key);
-  if (known == nullptr && !force) return Refused(UnknownKeyReason(key));
+  if (known == nullptr && !force) return Refused(UnknownKeyReason(key, true));
   if (known != nullptr && known->kind != KeyKind::kVersion && !value.empty() && !force)
     return Refused(Quoted(key) + " takes no value: the key alone " + known->effect +
                    ", whatever its value; run \"zninfo unset " + key +
                    "\" to switch it off (--force writes the value anyway)");
+  if (known != nullptr && known->kind == KeyKind::kVersion && ForcedVersion(value) == 0 && !force)
+    return Refused(IgnoredVersionReason(key, value));
 
   const std::vector<Line> lines = SplitLines(bytes);
   std::string result;
@@ -219,6 +261,7 @@ Edit SetSetting(const std::string& bytes, const std::string& key, const std::str
   if (setsKey) {
     if (changed.empty())
       return {EditStatus::kUnchanged, {}, "the file already sets " + SettingText(key, value)};
+    if (std::string why = TooLargeResultReason(result); !why.empty()) return Refused(why);
     return {EditStatus::kChanged, result,
             "changed " + NumberList(changed) + " to " + SettingText(key, value)};
   }
@@ -232,6 +275,7 @@ Edit SetSetting(const std::string& bytes, const std::string& key, const std::str
     result += SettingText(key, value) + lineEnd;
   else
     result += lineEnd + SettingText(key, value);
+  if (std::string why = TooLargeResultReason(result); !why.empty()) return Refused(why);
   return {EditStatus::kChanged, result,
           "added line " + std::to_string(lines.size() + 1) + ": " + SettingText(key, value)};
 }
@@ -248,7 +292,7 @@ Edit UnsetSetting(const std::string& bytes, const std::string& key, bool force) 
       result.append(bytes, lines[i].begin, lines[i].end - lines[i].begin);
   }
   if (removed.empty()) {
-    if (FindKnownKey(key) == nullptr && !force) return Refused(UnknownKeyReason(key));
+    if (FindKnownKey(key) == nullptr && !force) return Refused(UnknownKeyReason(key, false));
     return {EditStatus::kUnchanged, {}, "no line sets " + key};
   }
   // The last line went, and it had no line end: the line before it is the

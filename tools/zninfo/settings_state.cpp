@@ -210,9 +210,9 @@ std::string SettingsStateText(const Json& f) {
     return "found, but the library reads nothing from it: " + f["why"].get<std::string>();
   const size_t warnings = f.value("warningCount", size_t{0});
   return "read, " + size + ", " +
-         (warnings == 0
-              ? std::string("no warnings")
-              : Plural(warnings, "warning", "warnings") + " (\"zninfo check\" explains them)");
+         (warnings == 0 ? std::string("no warnings")
+                        : Plural(warnings, "warning", "warnings") + " (\"zninfo check\" explains " +
+                              (warnings == 1 ? "it" : "them") + ")");
 }
 
 }  // namespace zn::zninfo

@@ -2,51 +2,18 @@
 
 #include "zninfo/settings_store.h"
 
-#include "platform/platform.h"
+#include <thread>
 
 namespace zn::zninfo {
 namespace {
 
 std::string Reason(const platform::FileError& error) { return error.text; }
 
-// The file beside the target while it is being written: closed on every
-// path out, and removed unless it was moved into place.
-class LockFile {
- public:
-  explicit LockFile(std::string path) : path_(std::move(path)) {}
-  ~LockFile() {
-    Close();
-    if (created_ && !moved_) platform::RemoveFile(path_.c_str(), nullptr);
-  }
-  LockFile(const LockFile&) = delete;
-  LockFile& operator=(const LockFile&) = delete;
+// A lock file seen again after this long is another editor's for certain.
+constexpr std::chrono::milliseconds kLockRetry{10};
 
-  bool Create(platform::FileError* error) {
-    file_ = platform::CreateNewFile(path_.c_str(), error);
-    created_ = file_ != platform::kInvalidFile;
-    return created_;
-  }
-  bool Write(const std::string& bytes, platform::FileError* error) {
-    return platform::WriteAll(file_, bytes.data(), bytes.size(), error) &&
-           platform::FlushToDisk(file_, error);
-  }
-  void Close() {
-    if (file_ != platform::kInvalidFile) platform::CloseFile(file_);
-    file_ = platform::kInvalidFile;
-  }
-  bool MoveTo(const std::string& target, bool replaceExisting, platform::FileError* error) {
-    Close();
-    moved_ = platform::MoveFileOver(path_.c_str(), target.c_str(), replaceExisting, error);
-    return moved_;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  platform::FileHandle file_ = platform::kInvalidFile;
-  bool created_ = false;
-  bool moved_ = false;
-};
+// Room for any path an editor is given, and for the target of its link.
+constexpr size_t kLongestPath = 32768;
 
 }  // namespace
 
@@ -75,21 +42,102 @@ FileRead ReadSmallFile(const std::string& path, size_t limit) {
   return result;
 }
 
-StoreResult StoreFile(const std::string& path, const std::string& bytes, bool replaceExisting) {
-  LockFile lock(path + kLockSuffix);
+FileLock::FileLock(std::string path) : path_(std::move(path)), file_(path_) {
+  std::string target(kLongestPath, '\0');
   platform::FileError error;
-  if (!lock.Create(&error)) {
-    if (platform::PathExists(lock.path().c_str()))
-      return {false, lock.path() +
+  if (platform::FollowLinks(path_.c_str(), &target[0], target.size(), &error))
+    file_ = target.c_str();
+  else
+    followError_ = "cannot follow the link " + path_ + ": " + Reason(error);
+  lock_ = file_ + kLockSuffix;
+}
+
+FileLock::~FileLock() {
+  Close();
+  if (created_ && !moved_) platform::RemoveFile(lock_.c_str(), nullptr);
+}
+
+void FileLock::Close() {
+  if (handle_ != platform::kInvalidFile) platform::CloseFile(handle_);
+  handle_ = platform::kInvalidFile;
+}
+
+StoreResult FileLock::Take(std::chrono::milliseconds patience) {
+  if (!followError_.empty()) return {false, followError_};
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    platform::FileError error;
+    handle_ = platform::CreateNewFile(lock_.c_str(), &error);
+    if (handle_ != platform::kInvalidFile) {
+      created_ = true;
+      return {true, {}};
+    }
+    if (!platform::PathExists(lock_.c_str()))
+      return {false, "cannot create " + lock_ + ": " + Reason(error)};
+    if (std::chrono::steady_clock::now() >= deadline)
+      return {false, lock_ +
                          " exists: another zninfo is changing the file, or one was stopped "
                          "while it did (remove it if no zninfo runs)"};
-    return {false, "cannot create " + lock.path() + ": " + Reason(error)};
+    std::this_thread::sleep_for(kLockRetry);
   }
-  if (!lock.Write(bytes, &error))
-    return {false, "cannot write " + lock.path() + ": " + Reason(error)};
-  if (!lock.MoveTo(path, replaceExisting, &error))
-    return {false, "cannot move " + lock.path() + " over the file: " + Reason(error)};
+}
+
+FileRead FileLock::Read(size_t limit) const { return ReadSmallFile(file_, limit); }
+
+StoreResult FileLock::Replace(const std::string& bytes, bool replaceExisting) {
+  platform::FileError error;
+  if (!platform::WriteAll(handle_, bytes.data(), bytes.size(), &error) ||
+      !platform::FlushToDisk(handle_, &error))
+    return {false, "cannot write " + lock_ + ": " + Reason(error)};
+  Close();
+  if (!platform::TakeOverAccess(lock_.c_str(), file_.c_str(), &error))
+    return {false, "cannot give " + lock_ + " the owner and permissions of " + file_ + ": " +
+                       Reason(error)};
+  moved_ = platform::MoveFileOver(lock_.c_str(), file_.c_str(), replaceExisting, &error);
+  if (!moved_) return {false, "cannot move " + lock_ + " over the file: " + Reason(error)};
   return {true, {}};
+}
+
+StoreResult FileLock::RemoveLockedFile() {
+  platform::FileError error;
+  if (!platform::RemoveFile(file_.c_str(), &error))
+    return {false, "cannot remove " + file_ + ": " + Reason(error)};
+  return {true, {}};
+}
+
+LockedEdit EditUnderLock(const std::string& path, size_t limit,
+                         const std::function<Change(const FileRead& before)>& edit) {
+  LockedEdit result;
+  FileLock lock(path);
+  if (StoreResult taken = lock.Take(); !taken.ok) {
+    result.failed = LockedEdit::Failed::kLock;
+    result.why = taken.why;
+    return result;
+  }
+  result.before = lock.Read(limit);
+  if (result.before.state == FileState::kUnreadable) {
+    result.failed = LockedEdit::Failed::kRead;
+    result.why = "cannot read " + lock.file() + ": " + result.before.why;
+    return result;
+  }
+  const Change change = edit(result.before);
+  if (!change.write) return result;
+  const bool existed = result.before.state == FileState::kRead;
+  if (existed && change.bytes.empty() && !lock.followedLink() && lock.RemoveLockedFile().ok) {
+    result.removed = true;
+    return result;
+  }
+  if (StoreResult stored = lock.Replace(change.bytes, existed); !stored.ok) {
+    result.failed = LockedEdit::Failed::kStore;
+    result.why = stored.why;
+  }
+  return result;
+}
+
+StoreResult StoreFile(const std::string& path, const std::string& bytes, bool replaceExisting) {
+  FileLock lock(path);
+  if (StoreResult taken = lock.Take(); !taken.ok) return taken;
+  return lock.Replace(bytes, replaceExisting);
 }
 
 StoreResult MakeFolderIfMissing(const std::string& path) {

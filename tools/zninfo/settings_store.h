@@ -1,19 +1,32 @@
 // settings_store.h - reading the settings file and putting a new one in its place.
 //
-// A settings file is replaced the way git replaces its config: the new
-// content goes into "<file>.lock" beside it, is flushed to the disk, and is
-// then moved over the old file in one step. Whatever fails on the way (a
-// full disk, a file held open, no permission), the old file stays exactly as
-// it was and the caller learns why, in the system's own words.
+// A settings file is changed the way git changes its config: first the lock
+// "<file>.lock" is made beside it, which only one editor can make; then the
+// file is read, the new content goes into the lock file, is flushed to the
+// disk and is moved over the old file in one step. An edit worked out under
+// the lock cannot lose another editor's edit, and whatever fails on the way
+// (a full disk, a file held open, no permission), the old file stays exactly
+// as it was and the caller learns why, in the system's own words. The new
+// file keeps the old one's owner, permissions and attributes, and a settings
+// file that is a symbolic link stays one: its target is what changes.
 
 #ifndef ZNUTILS_TOOLS_ZNINFO_SETTINGS_STORE_H
 #define ZNUTILS_TOOLS_ZNINFO_SETTINGS_STORE_H
 
+#include <chrono>
+#include <functional>
 #include <string>
+
+#include "platform/platform.h"
 
 namespace zn::zninfo {
 
 inline constexpr const char kLockSuffix[] = ".lock";
+
+// How long an editor waits for another one's lock to go: an edit takes
+// milliseconds, so a lock that stays longer is left from an editor that was
+// stopped.
+inline constexpr std::chrono::milliseconds kLockPatience{2000};
 
 enum class FileState { kMissing, kRead, kUnreadable };
 
@@ -32,9 +45,74 @@ struct StoreResult {
   std::string why;  // when not ok: what failed, and the system's reason
 };
 
-// Makes `bytes` the content of `path`. With `replaceExisting` an existing
-// file is replaced; without it, an existing file makes the call fail and
-// stays as it is.
+// The lock on one file, held from Take until the object goes. Every step
+// that changes the file is made through it.
+class FileLock {
+ public:
+  // `path`: the file as it is named; the file changed, and the lock beside
+  // it, are those that its links name.
+  explicit FileLock(std::string path);
+  ~FileLock();  // removes the lock file, unless it was moved into place
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Makes the lock file, waiting up to `patience` while another editor's
+  // lock is there.
+  StoreResult Take(std::chrono::milliseconds patience = kLockPatience);
+
+  // The file that the lock is for: `path`, or what its links name.
+  const std::string& file() const { return file_; }
+  bool followedLink() const { return file_ != path_; }
+
+  // The file as it is now. Read it after Take, so that nobody changes it
+  // between this read and the Replace that follows.
+  FileRead Read(size_t limit) const;
+
+  // Makes `bytes` the file's content: written into the lock file, flushed,
+  // given the old file's owner and permissions, and moved over the file.
+  // With `replaceExisting` an existing file is replaced; without it, an
+  // existing file makes the call fail and stays as it is. The lock is gone
+  // afterwards.
+  StoreResult Replace(const std::string& bytes, bool replaceExisting);
+
+  // Removes the file itself; the lock stays until the object goes.
+  StoreResult RemoveLockedFile();
+
+ private:
+  void Close();
+
+  std::string path_;
+  std::string file_;
+  std::string lock_;
+  std::string followError_;
+  platform::FileHandle handle_ = platform::kInvalidFile;
+  bool created_ = false;
+  bool moved_ = false;
+};
+
+// What an edit makes of the file as it was read under the lock.
+struct Change {
+  bool write = false;  // false: the file stays as it is
+  std::string bytes;   // the new content
+};
+
+struct LockedEdit {
+  enum class Failed { kNothing, kLock, kRead, kStore };
+  Failed failed = Failed::kNothing;
+  std::string why;       // for a failure: what failed, and the system's reason
+  FileRead before;       // the file as read under the lock
+  bool removed = false;  // the change emptied the file, and the file went
+};
+
+// Takes the lock of `path`, then reads the file, asks `edit` for the change,
+// and puts it in place, in this order (git's), so that of two edits at once
+// neither is lost. A change that empties an existing file removes it instead
+// (the library reads no file as it reads an empty one), unless the file is a
+// link's target or cannot be removed.
+LockedEdit EditUnderLock(const std::string& path, size_t limit,
+                         const std::function<Change(const FileRead& before)>& edit);
+
+// Makes `bytes` the content of `path` under its lock, as FileLock::Replace.
 StoreResult StoreFile(const std::string& path, const std::string& bytes, bool replaceExisting);
 
 // Creates the folder `path` unless it exists; its parent must exist.

@@ -13,6 +13,8 @@
 #include "zninfo/known_keys.h"
 #include "zninfo/library.h"
 #include "zninfo/library_paths.h"
+#include "zninfo/machine_report.h"
+#include "zninfo/log_files.h"
 #include "zninfo/settings_state.h"
 
 namespace zn::zninfo {
@@ -33,11 +35,17 @@ Json FileJson(const std::string& path, const char* existsName) {
 Json IndexJson(const std::string& logFolder) {
   Json j;
   std::string value;
-  const bool set = ReadInstanceIndex(&value);
-  j["set"] = set;
-  if (!set) {
+  const IndexValue state = CallersInstanceIndex(&value);
+  j["set"] = state != IndexValue::kUnset;
+  if (state == IndexValue::kUnset) {
     j["used"] = false;
     j["refusal"] = nullptr;
+    return j;
+  }
+  if (state == IndexValue::kNotUtf16) {
+    j["value"] = nullptr;
+    j["used"] = false;
+    j["refusal"] = "not valid UTF-16";
     return j;
   }
   j["value"] = value;
@@ -58,19 +66,24 @@ Json LogJson(const SupportPaths& paths, const ZnConfig& config) {
   frame::JoinPath(file, paths.logFolder.c_str(), ("gpu-" + paths.index + ".txt").c_str());
 
   Json fileJson = FileJson(file, "exists");
-  bool held = false;
+  Json held = false;
   Json problem = nullptr;
   if (fileJson["exists"].get<bool>()) {
     std::string why;
     const LogFileAccess access = ProbeLogFile(file, &why);
-    held = access == LogFileAccess::kHeld;
+    if (access == LogFileAccess::kHeld) held = true;
+    if (access == LogFileAccess::kUnknown) held = nullptr, fileJson["heldUnknown"] = why;
     if (access == LogFileAccess::kCannotOpen) problem = why;
   }
   fileJson["heldByAnotherProcess"] = held;
   fileJson["openProblem"] = problem;
 
+  const LogPlace place = CheckLogPlace(paths.makerFolder, paths.logFolder, file);
   Json j;
   j["enabled"] = config.traceLevel >= 1;
+  j["writable"] = {{"ok", place.writable},
+                   {"problem", place.writable ? Json(nullptr) : Json(place.problem)},
+                   {"why", place.why.empty() ? Json(nullptr) : Json(place.why)}};
   j["toConsole"] = config.traceLevel >= 1 && config.console != 0;
   j["folder"] = FileJson(paths.logFolder, "exists");
   j["index"] = std::move(indexJson);
@@ -105,23 +118,46 @@ Json SystemJson(const LibraryExports& library) {
 
 const char* OnOff(bool flag) { return flag ? "on" : "off"; }
 
+std::string StringOf(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
 std::string Size(const Json& file) { return std::to_string(file["size"].get<uint64_t>()); }
 
 std::string LogText(const Json& log, const Json& config) {
   std::string t = "\nLog\n";
-  t += Row("logging", !log["enabled"].get<bool>()     ? "off: only forced lines are written"
-                      : config["console"].get<bool>() ? "on, to the console instead of the log file"
-                                                      : "on: lines go to the log file");
+  const Json writable = log.value("writable", Json::object());
+  const bool canWrite = writable.value("ok", true);
+  const std::string problem =
+      StringOf(writable, "problem") +
+      (StringOf(writable, "why").empty() ? "" : " (" + StringOf(writable, "why") + ")");
+  std::string logging;
+  if (!canWrite)
+    logging = (log["enabled"].get<bool>() ? "on, but no line can be written: "
+                                          : "off, and no line can be written at all, not even a "
+                                            "forced one: ") +
+              problem;
+  else if (!log["enabled"].get<bool>())
+    logging = "off: only forced lines are written";
+  else if (config["console"].get<bool>())
+    logging = "on, to the console instead of the log file";
+  else
+    logging = "on: lines go to the log file";
+  t += Row("logging", logging);
   const Json& folder = log["folder"];
-  t +=
-      Row("folder", Visible(folder["path"].get<std::string>()) +
-                        (folder["exists"].get<bool>() ? "  (exists)"
-                                                      : "  (missing: made by the first log line)"));
+  t += Row("folder", Visible(folder["path"].get<std::string>()) +
+                         (folder["exists"].get<bool>() ? "  (exists)"
+                          : canWrite                   ? "  (missing: made by the first log line)"
+                                                       : "  (missing, and it cannot be made)"));
   const Json& index = log["index"];
-  std::string indexText = !index["set"].get<bool>()
-                              ? std::string("not set")
-                              : "\"" + Visible(index["value"].get<std::string>()) + "\"";
-  if (index["set"].get<bool>() && !index["used"].get<bool>())
+  std::string indexText = !index["set"].get<bool>() ? std::string("not set")
+                          : index["value"].is_null()
+                              ? std::string("set,")
+                              : "\"" + Visible(StringOf(index, "value")) + "\"";
+  if (index["set"].get<bool>() && index["value"].is_null())
+    indexText += " refused: " + StringOf(index, "refusal") + "; treated as unset";
+  else if (index["set"].get<bool>() && !index["used"].get<bool>())
     indexText += " refused: it " +
                  (index["refusal"].is_null() ? std::string("does not fit the log file's name")
                                              : index["refusal"].get<std::string>()) +
@@ -141,7 +177,9 @@ std::string LogText(const Json& log, const Json& config) {
     size = Size(file) + " bytes: kept at the next start (emptied above " +
            std::to_string(log::kSizeLimit) + ")";
   t += Row("size", size);
-  if (file["heldByAnotherProcess"].get<bool>())
+  if (file["heldByAnotherProcess"].is_null())
+    t += Row("in use", "cannot be told: " + StringOf(file, "heldUnknown"));
+  else if (file["heldByAnotherProcess"].get<bool>())
     t += Row("in use",
              "held by another process with the same zn_index: this process will log "
              "nothing");
@@ -154,8 +192,7 @@ std::string LogText(const Json& log, const Json& config) {
 }  // namespace
 
 // The flavour, with the compilers whose modules bind it.
-static std::string FlavourText(const Json& flavour) {
-  const std::string name = flavour.get<std::string>();
+static std::string FlavourText(const std::string& name) {
   if (name == "windows-msvc")
     return name + "  (Microsoft C++ ABI: modules built with cl.exe or clang-cl)";
   if (name == "windows")
@@ -187,13 +224,14 @@ Report BuildStatusReport(Library& library) {
                  {"gpuVersion", c.gpuVersion}, {"disableFenceSync", c.disableFenceSync != 0}};
   j["log"] = LogJson(paths, c);
   j["system"] = SystemJson(exports);
+  AddMachineFacts(SystemMachineQuery(), library.path(), FlavourText(library.flavour()), &j);
   return report;
 }
 
 std::string StatusText(const Json& r) {
   std::string t = "zninfo " + r["zninfo"].get<std::string>() + "\n";
   t += Row("library", r["library"].get<std::string>());
-  if (r.contains("libraryFlavour")) t += Row("flavour", FlavourText(r["libraryFlavour"]));
+  if (r.contains("libraryFlavour")) t += Row("flavour", FlavourText(r["libraryFlavour"].get<std::string>()));
   t += "\nFiles\n";
   const Json& maker = r["makerFolder"];
   t += Row("maker folder",
@@ -236,7 +274,7 @@ std::string StatusText(const Json& r) {
                          : std::to_string(s["counterFrequency"].get<int64_t>()) +
                                " ticks per second (the library makes " +
                                std::to_string(s["oneSecondInMs"].get<uint32_t>()) + " ms of them)");
-  return t;
+  return t + MachineStatusText(r);
 }
 
 void AddStatusCommand(CommandList* commands) {

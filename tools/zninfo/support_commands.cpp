@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "log/log_file.h"
@@ -16,6 +17,9 @@
 #include "zninfo/host.h"
 #include "zninfo/library.h"
 #include "zninfo/log_files.h"
+#include "zninfo/machine_report.h"
+#include "zninfo/problems.h"
+#include "zninfo/redact.h"
 #include "zninfo/report.h"
 #include "zninfo/settings_edit.h"
 #include "zninfo/settings_state.h"
@@ -31,11 +35,27 @@ constexpr char kNativeLineEnd[] = "\r\n";
 constexpr char kNativeLineEnd[] = "\n";
 #endif
 
-// A log file may grow past its limit within one long session; more than this
-// is not a log file that zninfo holds in memory whole.
-constexpr size_t kLargestLogRead = size_t{256} * 1024 * 1024;
 constexpr size_t kReportTailLines = 200;
 constexpr size_t kFollowStartLines = 10;
+
+// What the library reads where there is no settings file: nothing.
+const std::string kNoFile;
+
+// What the library does at its next load with a file of `bytes`, as the
+// members "nextLoad", "outcome" and "warningCount".
+void AddNextLoad(const std::string& bytes, Json* j) {
+  const SettingsAnalysis analysis = AnalyzeSettingsBytes(bytes);
+  Json check;
+  AddSettingsJson(analysis.state == SettingsState::kRead ? analysis : AnalyzeSettingsBytes(""),
+                  true, &check);
+  (*j)["nextLoad"] = std::string("At the next load: ") +
+                     (analysis.state == SettingsState::kRead
+                          ? ""
+                          : "the library reads nothing from the file, so every setting is off: ") +
+                     OutcomeText(check["outcome"]);
+  (*j)["outcome"] = check["outcome"];
+  (*j)["warningCount"] = check["warningCount"];
+}
 
 // What was done to the file, and what the library makes of `bytes` (the
 // file as it now is) at its next load; `bytes` null when nothing was done.
@@ -49,54 +69,80 @@ Report EditReport(const char* command, const std::string& path, const std::strin
     report.exitStatus = kExitFailed;
     return report;
   }
-  Json check;
-  AddSettingsJson(AnalyzeSettingsBytes(*bytes), true, &check);
-  j["nextLoad"] = "At the next load: " + OutcomeText(check["outcome"]);
-  j["outcome"] = check["outcome"];
-  j["warningCount"] = check["warningCount"];
+  AddNextLoad(*bytes, &j);
   return report;
 }
 
-Report Apply(const SupportPaths& paths, const char* command, const FileRead& before,
-             const Edit& edit) {
+// Refused, but still said: what the file, as it stays, does at the next load.
+Report RefusedReport(const char* command, const std::string& path, const std::string& why,
+                     const std::string& bytes) {
+  Report report = EditReport(command, path, "refused", why + "; " + path + " is unchanged", &bytes);
+  report.json["error"] =
+      report.json["message"].get<std::string>() + "\n" + report.json["nextLoad"].get<std::string>();
+  report.exitStatus = kExitFailed;
+  return report;
+}
+
+// An edit of the settings file under its lock (EditUnderLock: of two
+// editors at once, each sees the other's edit). A maker folder that the edit
+// made, or that an emptied file leaves empty, goes again: the round trip of
+// "set" and "unset" leaves what was there.
+Report EditSettings(const SupportPaths& paths, const char* command,
+                    const std::function<Edit(const FileRead& before)>& edit) {
   const std::string& path = paths.settingsFile;
-  if (edit.status == EditStatus::kRefused) {
-    // Refused, but still said: what the file, as it stays, does at the next load.
-    Report report = EditReport(command, path, "refused",
-                               edit.message + "; " + path + " is unchanged", &before.bytes);
-    report.json["error"] = report.json["message"].get<std::string>() + "\n" +
-                           report.json["nextLoad"].get<std::string>();
-    report.exitStatus = kExitFailed;
-    return report;
-  }
-  if (edit.status == EditStatus::kUnchanged)
-    return EditReport(command, path, "unchanged", edit.message, &before.bytes);
-  const bool existed = before.state != FileState::kMissing;
-  if (!existed) {
+  if (path.empty())
+    return EditReport(command, "", "failed",
+                      "the settings file's path does not fit in 1023 characters", nullptr);
+  // A folder of that name is what "check" calls it, not a file that cannot be opened.
+  const SettingsAnalysis found = InspectSettingsFile(path);
+  if (found.reason == NotReadReason::kFolder)
+    return RefusedReport(command, path, "the library reads nothing from it: " + found.why, "");
+
+  const bool folderExisted = platform::PathExists(paths.makerFolder.c_str());
+  if (!folderExisted) {
     const StoreResult folder = MakeFolderIfMissing(paths.makerFolder);
     if (!folder.ok) return EditReport(command, path, "failed", folder.why, nullptr);
   }
-  const StoreResult stored = StoreFile(path, edit.bytes, existed);
-  if (!stored.ok)
-    return EditReport(command, path, "failed",
-                      stored.why + "; " + path + (existed ? " is unchanged" : " was not made"),
-                      nullptr);
-  return EditReport(command, path, "changed", edit.message, &edit.bytes);
-}
-
-// The settings file as it is now; false, with the report, when it cannot be
-// read or its path does not fit.
-bool ReadSettings(const SupportPaths& paths, const char* command, FileRead* read, Report* failure) {
-  if (paths.settingsFile.empty()) {
-    *failure = EditReport(command, "", "failed",
-                          "the settings file's path does not fit in 1023 characters", nullptr);
-    return false;
+  Edit result;
+  const LockedEdit done =
+      EditUnderLock(path, settings::kMaxSettingsFileSize, [&](const FileRead& before) {
+        result = edit(before);
+        return Change{result.status == EditStatus::kChanged, result.bytes};
+      });
+  const bool existed = done.before.state != FileState::kMissing;
+  Report report;
+  switch (done.failed) {
+    case LockedEdit::Failed::kLock:
+      report =
+          EditReport(command, path, "failed", done.why + "; " + path + " is unchanged", nullptr);
+      break;
+    case LockedEdit::Failed::kRead:
+      report = EditReport(command, path, "failed", done.why, nullptr);
+      break;
+    case LockedEdit::Failed::kStore:
+      report = EditReport(command, path, "failed",
+                          done.why + "; " + path + (existed ? " is unchanged" : " was not made"),
+                          nullptr);
+      break;
+    case LockedEdit::Failed::kNothing:
+      if (result.status == EditStatus::kRefused)
+        report = RefusedReport(command, path, result.message, done.before.bytes);
+      else if (result.status == EditStatus::kUnchanged)
+        report = EditReport(command, path, "unchanged", result.message, &done.before.bytes);
+      else
+        report = EditReport(
+            command, path, "changed",
+            result.message + (done.removed ? "; the file is empty now, so it is removed" : ""),
+            &result.bytes);
+      break;
   }
-  *read = ReadSmallFile(paths.settingsFile, settings::kMaxSettingsFileSize);
-  if (read->state != FileState::kUnreadable) return true;
-  *failure = EditReport(command, paths.settingsFile, "failed",
-                        "cannot read " + paths.settingsFile + ": " + read->why, nullptr);
-  return false;
+  // Only a folder that holds nothing goes, in one step: whatever else is in
+  // it (a log folder, another file) was not made by this edit.
+  if ((done.removed || !folderExisted) &&
+      platform::RemoveEmptyFolder(paths.makerFolder.c_str(), nullptr) && done.removed)
+    report.json["message"] = report.json["message"].get<std::string>() +
+                             ", and so is the maker folder, which held nothing else";
+  return report;
 }
 
 // The log file of `index` (null: the current instance's); false, with the
@@ -115,34 +161,23 @@ bool LogFileFor(const SupportPaths& paths, const std::string* index, std::string
   return true;
 }
 
-// `before`: the same folder listed earlier, whose holders count for the
-// files it held (this process may hold one itself since).
-Json LogFilesOf(const SupportPaths& paths, bool* failed,
-                const std::vector<LogFileInfo>* before = nullptr) {
+Json LogFilesOf(const SupportPaths& paths, bool* failed) {
   std::vector<LogFileInfo> files;
   std::string why;
   const bool listed = ListLogFiles(paths.logFolder, &files, &why);
-  if (before != nullptr) {
-    for (LogFileInfo& file : files) {
-      // A file made since was made by this process's own line: nobody held it.
-      file.access = LogFileAccess::kFree;
-      file.accessWhy.clear();
-      for (const LogFileInfo& earlier : *before)
-        if (earlier.name == file.name)
-          file.access = earlier.access, file.accessWhy = earlier.accessWhy;
-    }
-  }
   const bool missing = !listed && !platform::PathExists(paths.logFolder.c_str());
   if (missing) why = "it does not exist yet: the first log line makes it";
   *failed = !listed && !missing;
   return LogFilesJson(paths.logFolder, listed, why, files, "gpu-" + paths.index + ".txt");
 }
 
-Json TailOf(const std::string& path, size_t lines) {
-  const FileRead log = ReadSmallFile(path, kLargestLogRead);
-  return LogTailJson(path, log.state != FileState::kMissing,
-                     log.state == FileState::kUnreadable ? log.why : std::string(),
-                     LastLines(log.bytes, lines), lines);
+// `lines` 0: the whole file. `shown` (if not null) gets the bytes of the lines.
+Json TailOf(const std::string& path, size_t lines, std::string* shown = nullptr) {
+  LogTail tail = ReadLogTail(path, lines);
+  Json json = LogTailJson(path, tail.exists, tail.read ? std::string() : tail.why,
+                          LastLines(tail.bytes, lines == 0 ? SIZE_MAX : lines), lines);
+  if (shown != nullptr) *shown = std::move(tail.bytes);
+  return json;
 }
 
 std::string Now() {
@@ -164,12 +199,14 @@ std::string ReportText(const Json& r) {
   for (const Json& line : headline["lines"])
     t += (line.value("warning", false) ? "  ! " : "    ") + StringMember(line, "text") + "\n";
   const std::pair<const char*, std::string (*)(const Json&)> sections[] = {
-      {"status", StatusText}, {"check", CheckText},       {"gpu", GpuText},
-      {"system", SystemText}, {"logFiles", LogFilesText}, {"logTail", LogTailText}};
+      {"problems", ProblemsText}, {"status", StatusText},       {"check", CheckText},
+      {"gpu", GpuText},           {"adapters", AdaptersText},   {"displays", DisplaysText},
+      {"system", SystemText},     {"library", LibraryFileText}, {"logFiles", LogFilesText},
+      {"logTail", LogTailText}};
   for (const auto& [key, render] : sections) {
     for (const SectionName& name : ReportSections())
       if (std::string(name.key) == key) t += "\n== " + std::string(name.title) + " ==\n\n";
-    t += SectionText(r[key], render);
+    if (r.contains(key)) t += SectionText(r[key], render);
   }
   t += "\n== " + std::string(ReportSections().back().title) + " ==\n\n";
   if (r["notices"].empty()) t += "  none\n";
@@ -177,8 +214,8 @@ std::string ReportText(const Json& r) {
   return t;
 }
 
-// The one text option that tells "not given" from "given empty": INDEX "" is
-// the log file of an unset zn_index.
+// A text option that tells "not given" from "given empty": INDEX "" is the
+// log file of an unset zn_index.
 struct IndexArgument {
   std::string value;
   CLI::Option* option = nullptr;
@@ -226,7 +263,10 @@ void AddLogCommand(CommandList* commands) {
     CLI::App* show = nullptr;
     CLI::App* follow = nullptr;
     IndexArgument showIndex, followIndex;
-    size_t tail = 0;
+    // Taken as text, so that 0, a sign or an overflow is refused with a
+    // reason rather than read as some other count.
+    IndexArgument tail;
+    std::string shown;  // the bytes "log show" prints
   };
   auto args = std::make_shared<LogArguments>();
   Command log{
@@ -239,7 +279,8 @@ void AddLogCommand(CommandList* commands) {
         args->show->fallthrough();
         args->showIndex.option = args->show->add_option(
             "INDEX", args->showIndex.value, "the instance index (default: the current zn_index)");
-        args->show->add_option("--tail", args->tail, "only the last N lines");
+        args->tail.option = args->show->add_option("--tail", args->tail.value,
+                                                   "only the last N lines (N at least 1)");
         args->follow = command.add_subcommand(
             "follow", "the last lines, then each line as it is written, until interrupted");
         args->follow->fallthrough();
@@ -248,13 +289,17 @@ void AddLogCommand(CommandList* commands) {
       },
       [args](Library*) {
         if (args->show->parsed())
-          return BuildLogShowReport(LibraryPaths(), args->showIndex.Get(), args->tail);
+          return BuildLogShowReport(LibraryPaths(), args->showIndex.Get(), args->tail.Get(),
+                                    &args->shown);
         return BuildLogListReport(LibraryPaths());
       },
+      // The file's own bytes, so that "zninfo log show > saved.txt" saves the
+      // file; the library's notices are left out of it.
       [args](const Json& report) {
-        return args->show->parsed() ? LogShowText(report) : LogFilesText(report);
+        return args->show->parsed() ? args->shown : LogFilesText(report);
       },
       false};
+  log.showsNotices = true;
   log.stream = [args](Library*, Streams* streams) -> std::optional<int> {
     if (!args->follow->parsed()) return std::nullopt;
     std::string path, why;
@@ -277,18 +322,25 @@ void AddLogCommand(CommandList* commands) {
 
 void AddReportCommand(CommandList* commands) {
   auto html = std::make_shared<std::string>();
+  auto redact = std::make_shared<bool>(false);
   commands->push_back(
       {"report",
-       "one report to attach to a support case: headline, status, settings check, GPU, system, "
-       "log files, the end of the log",
-       [html](CLI::App& command) {
+       "one report to attach to a support case: headline, problems found, status, settings "
+       "check, GPU, adapters, displays, system, library file, log files, the end of the log",
+       [html, redact](CLI::App& command) {
          command.add_option("--html", *html,
                             "also write the report as one self-contained page to FILE");
+         command.add_flag("--redact", *redact,
+                          "replace the user's name, the machine's name and the profile folder "
+                          "by placeholders, for a public ticket");
        },
-       [html](Library* library) { return BuildSupportReport(*library, LibraryPaths(), *html); },
-       [html](const Json& report) {
-         return ReportText(report) +
-                (html->empty() ? std::string() : "\nThe page: " + *html + "\n");
+       [html, redact](Library* library) {
+         return BuildSupportReport(*library, LibraryPaths(), *html, *redact);
+       },
+       [](const Json& report) {
+         return ReportText(report) + (report.contains("page")
+                                          ? "\nThe page: " + StringMember(report, "page") + "\n"
+                                          : std::string());
        },
        true, nullptr, true});
 }
@@ -311,38 +363,45 @@ Report BuildInitReport(const SupportPaths& paths) {
   if (path.empty())
     return EditReport("init", "", "failed",
                       "the settings file's path does not fit in 1023 characters", nullptr);
-  if (platform::PathExists(path.c_str()))
+  if (platform::PathExists(path.c_str())) {
+    // "set" and "unset" change only a file that the library reads.
+    const SettingsAnalysis found = InspectSettingsFile(path);
     return EditReport("init", path, "refused",
-                      path +
-                          " already exists and is left as it is; \"zninfo set\" and \"zninfo "
-                          "unset\" change it",
+                      path + " already exists and is left as it is; " +
+                          (found.state == SettingsState::kNotRead
+                               ? "the library reads nothing from it: " + found.why
+                               : "\"zninfo set\" and \"zninfo unset\" change it"),
                       nullptr);
+  }
+  const bool folderExisted = platform::PathExists(paths.makerFolder.c_str());
   const StoreResult folder = MakeFolderIfMissing(paths.makerFolder);
   if (!folder.ok) return EditReport("init", path, "failed", folder.why, nullptr);
   const std::string text = InitialSettingsText(kNativeLineEnd);
   const StoreResult stored = StoreFile(path, text, false);
-  if (!stored.ok)
+  if (!stored.ok) {
+    if (!folderExisted) platform::RemoveEmptyFolder(paths.makerFolder.c_str(), nullptr);
     return EditReport("init", path, "failed", stored.why + "; " + path + " was not made", nullptr);
+  }
   return EditReport("init", path, "created", "made, with every key listed and commented out",
                     &text);
 }
 
 Report BuildSetReport(const SupportPaths& paths, const std::string& key, const std::string& value,
                       bool force) {
-  FileRead before;
-  Report failure;
-  if (!ReadSettings(paths, "set", &before, &failure)) return failure;
-  return Apply(paths, "set", before, SetSetting(before.bytes, key, value, force, kNativeLineEnd));
+  return EditSettings(paths, "set", [&](const FileRead& before) {
+    return SetSetting(before.bytes, key, value, force, kNativeLineEnd);
+  });
 }
 
 Report BuildUnsetReport(const SupportPaths& paths, const std::string& key, bool force) {
-  FileRead before;
-  Report failure;
-  if (!ReadSettings(paths, "unset", &before, &failure)) return failure;
-  if (before.state == FileState::kMissing)
+  if (!paths.settingsFile.empty() && !platform::PathExists(paths.settingsFile.c_str()))
     return EditReport("unset", paths.settingsFile, "unchanged",
-                      "there is no settings file, so no line sets " + key, &before.bytes);
-  return Apply(paths, "unset", before, UnsetSetting(before.bytes, key, force));
+                      "there is no settings file, so no line sets " + key, &kNoFile);
+  return EditSettings(paths, "unset", [&](const FileRead& before) {
+    if (before.state == FileState::kMissing)
+      return Edit{EditStatus::kUnchanged, {}, "there is no settings file, so no line sets " + key};
+    return UnsetSetting(before.bytes, key, force);
+  });
 }
 
 Report BuildLogListReport(const SupportPaths& paths) {
@@ -353,54 +412,57 @@ Report BuildLogListReport(const SupportPaths& paths) {
   return report;
 }
 
-Report BuildLogShowReport(const SupportPaths& paths, const std::string* index, size_t tail) {
+Report BuildLogShowReport(const SupportPaths& paths, const std::string* index,
+                          const std::string* tail, std::string* shown) {
   Report report;
   std::string path, why;
+  size_t count = 0;
+  if (tail != nullptr && !ParseLineCount(*tail, &count, &why)) {
+    report.json = {{"file", nullptr}, {"error", why}};
+    report.exitStatus = kExitFailed;
+    return report;
+  }
   if (!LogFileFor(paths, index, &path, &why)) {
     report.json = {{"file", nullptr}, {"error", why}};
     report.exitStatus = kExitFailed;
     return report;
   }
-  report.json = TailOf(path, tail == 0 ? SIZE_MAX : tail);
-  if (!report.json["exists"].get<bool>()) report.json["error"] = path + ": no such log file";
-  if (report.json.contains("error") && !report.json["error"].is_null())
-    report.exitStatus = kExitFailed;
-  else
-    report.json.erase("error");
+  report.json = TailOf(path, count, shown);
+  if (!report.json["exists"].get<bool>())
+    report.json["error"] = path + ": no such log file";
+  else if (report.json["readProblem"].is_string())
+    report.json["error"] =
+        path + ": cannot be read: " + report.json["readProblem"].get<std::string>();
+  if (report.json.contains("error")) report.exitStatus = kExitFailed;
   return report;
 }
 
-std::string LogShowText(const Json& r) {
-  std::string t;
-  for (const Json& line : r["lines"]) t += Visible(line.get<std::string>()) + "\n";
-  return t;
-}
-
-Report BuildSupportReport(Library& library, const SupportPaths& paths,
-                          const std::string& htmlFile) {
+Report BuildSupportReport(Library& library, const SupportPaths& paths, const std::string& htmlFile,
+                          bool redact) {
   ReportParts parts;
   parts.generated = Now();
-  // Who holds the log files is asked before this process logs anything
-  // itself: the GPU section does, and then the library holds the file.
+  // Everything about the application's log files is read before the library
+  // is asked anything that could log (the GPU section hands it driver texts),
+  // although the library in zninfo logs to a file of zninfo's own.
   parts.status = BuildStatusReport(library).json;
   parts.check = BuildCheckReport("").json;
   if (parts.check.contains("outcome"))
     parts.check["nextLoad"] = "At the next load: " + OutcomeText(parts.check["outcome"]);
-  std::vector<LogFileInfo> before;
-  std::string unused;
-  ListLogFiles(paths.logFolder, &before, &unused);
-  parts.gpu = BuildGpuReport(library, {}).json;
-  // Listed again for their sizes and the file that the GPU section's line made.
   bool failed = false;
-  parts.logFiles = LogFilesOf(paths, &failed, &before);
-  parts.system = SystemJson(GatherSystemFacts());
+  parts.logFiles = LogFilesOf(paths, &failed);
   parts.logTail = TailOf(parts.status["log"]["file"].value("path", ""), kReportTailLines);
+  parts.system = SystemJson(GatherSystemFacts());
+  MoveMachineFacts(&parts.status, &parts);  // into parts.system, among others
+  parts.gpu = BuildGpuReport(library, {}).json;
   for (std::string& notice : library.TakeNotices()) parts.notices.push_back(std::move(notice));
 
   Report report;
   report.json = BuildReportJson(parts);
+  if (!htmlFile.empty()) report.json["page"] = htmlFile;
+  if (redact) RedactReport(SystemMachineQuery().Who(), &report.json);
   if (!htmlFile.empty()) {
-    const StoreResult stored = StoreFile(htmlFile, ReportHtml(report.json), true);
+    const StoreResult stored =
+        StoreFile(htmlFile, ReportHtml(report.json, ReportText(report.json)), true);
     if (!stored.ok) {
       report.json["error"] = "cannot write the page " + htmlFile + ": " + stored.why;
       report.exitStatus = kExitFailed;

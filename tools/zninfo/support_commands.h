@@ -33,13 +33,17 @@ Report BuildUnsetReport(const SupportPaths& paths, const std::string& key, bool 
 std::string EditText(const Json& report);
 
 // The log files; a log file (`index` null: the current instance's) or its
-// last `tail` lines (0: all of it).
+// last `tail` lines (`tail` null: all of it; else the text of --tail, which
+// must be a count of at least 1). `shown` gets the file's bytes that the
+// report's lines hold, which are what "zninfo log show" prints as text.
 Report BuildLogListReport(const SupportPaths& paths);
-Report BuildLogShowReport(const SupportPaths& paths, const std::string* index, size_t tail);
-std::string LogShowText(const Json& report);
+Report BuildLogShowReport(const SupportPaths& paths, const std::string* index,
+                          const std::string* tail, std::string* shown);
 
 // The report of reports; its page goes to `htmlFile` unless that is empty.
-Report BuildSupportReport(Library& library, const SupportPaths& paths, const std::string& htmlFile);
+// `redact`: without the names that tell who sent it (redact.h).
+Report BuildSupportReport(Library& library, const SupportPaths& paths, const std::string& htmlFile,
+                          bool redact = false);
 
 }  // namespace zn::zninfo
 

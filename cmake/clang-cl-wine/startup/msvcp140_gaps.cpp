@@ -205,6 +205,20 @@ __std_win_error __stdcall __std_fs_get_stats(const wchar_t* path, __std_fs_stats
   return __std_win_error::_Success;
 }
 
+// std::filesystem::resize_file: the end of the file moved to the new size.
+__std_win_error __stdcall __std_fs_resize_file(const wchar_t* target, uintmax_t newSize) noexcept {
+  const HANDLE file =
+      CreateFileW(target, FILE_WRITE_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  LARGE_INTEGER size;
+  size.QuadPart = static_cast<LONGLONG>(newSize);
+  const BOOL ok = SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+  const __std_win_error error = ok ? __std_win_error::_Success : LastError();
+  CloseHandle(file);
+  return error;
+}
+
 __std_fs_convert_result __stdcall __std_fs_convert_wide_to_narrow_replace_chars(
     __std_code_page codePage, const wchar_t* input, int inputLength, char* output,
     int outputLength) noexcept {

@@ -47,6 +47,12 @@ struct FakeState {
   std::set<std::string> directories;         // existing folders
   std::map<std::string, std::string> files;  // path -> content
   std::set<std::string> lockedFiles;         // held open for writing by another process
+  // The identity of the file that has each name (0 when not set); a test
+  // that replaces a file under its name gives the name a new one.
+  std::map<std::string, uint64_t> fileIds;
+  // Folders and files that this process may not write (MayWrite says why,
+  // in failureCode and failureText).
+  std::set<std::string> unwritable;
   std::map<std::string, std::string> environment;
 
   // How the system counts path texts: as Windows does (UTF-16 code units,
@@ -56,6 +62,7 @@ struct FakeState {
 
   bool fileSizeFails = false;
   bool readFails = false;
+  bool seekFails = false;  // SeekToEnd, as on a pipe
 
   // Windows version: what GetVersionExA reports, and whether it refuses the
   // extended record size (or every size).
@@ -83,6 +90,7 @@ struct FakeState {
   bool flushFails = false;
   bool moveFails = false;
   bool createFolderFails = false;
+  bool takeOverAccessFails = false;  // the old file's owner cannot be given
   uint32_t failureCode = 112;
   std::string failureText = "There is not enough space on the disk.";
 };
@@ -93,6 +101,10 @@ FakeState& State();
 // How many callers of CallOnce are asleep right now, waiting for another
 // thread's work to finish. Safe from any thread.
 int CallersAsleepInCallOnce();
+
+// How many times CallOnce was called since the fake was last reset, from
+// any thread.
+int CallOnceCalls();
 
 // How many files are open (made by the library and not yet closed).
 int OpenFileCount();
@@ -122,6 +134,7 @@ class ScopedFakePlatform {
 enum class HookedCall {
   kWriteFile,           // between the log's echo and its write of the line
   kQueryKernelVersion,  // between the version query and its correction
+  kReadSome,            // before zninfo reads a block of a file (one it edits, a log)
 };
 
 using CallHook = void (*)(HookedCall call);

@@ -31,8 +31,10 @@ std::mutex& FileMutex() {
   return mutex;
 }
 
-// Callers of CallOnce asleep while another thread runs the work.
+// Callers of CallOnce asleep while another thread runs the work, and every
+// call of CallOnce since the last reset.
 std::atomic<int> g_onceSleepers{0};
+std::atomic<int> g_onceCalls{0};
 
 std::vector<OpenFile>& OpenFiles() {
   static std::vector<OpenFile> files;
@@ -70,6 +72,7 @@ void ResetAll() {
   }
   State() = FakeState();
   State().directories.insert(State().appDataFolder);
+  g_onceCalls.store(0);
 }
 
 }  // namespace
@@ -80,6 +83,7 @@ FakeState& State() {
 }
 
 int CallersAsleepInCallOnce() { return g_onceSleepers.load(); }
+int CallOnceCalls() { return g_onceCalls.load(); }
 
 int OpenFileCount() {
   std::lock_guard<std::mutex> guard(FileMutex());
@@ -217,7 +221,7 @@ bool ReadFile(FileHandle file, void* buffer, uint32_t size) {
 bool SeekToEnd(FileHandle file) {
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   fake::OpenFile* open = fake::Lookup(file);
-  if (open == nullptr) return false;
+  if (open == nullptr || State().seekFails) return false;
   open->position = State().files[open->path].size();
   return true;
 }
@@ -284,6 +288,7 @@ int* AsOnceState(OnceFlag* flag) { return reinterpret_cast<int*>(flag->storage);
 }  // namespace
 
 void CallOnce(OnceFlag* flag, OnceWork work, void* context) {
+  ++fake::g_onceCalls;
   int* state = AsOnceState(flag);
   if (__atomic_load_n(state, __ATOMIC_ACQUIRE) == kOnceDone) return;
   std::unique_lock<std::mutex> lock(OnceMutex());
@@ -373,6 +378,7 @@ FileHandle OpenForReadingShared(const char* path, FileError* error) {
 }
 
 bool ReadSome(FileHandle file, void* buffer, uint32_t size, uint32_t* count, FileError* error) {
+  fake::RunCallHook(fake::HookedCall::kReadSome);
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   fake::OpenFile* open = fake::Lookup(file);
   if (open == nullptr || State().readFails) return Fail(error);
@@ -390,6 +396,23 @@ bool SeekTo(FileHandle file, uint64_t offset) {
   if (open == nullptr) return false;
   open->position = offset;
   return true;
+}
+
+bool GetFileIdentity(FileHandle file, FileIdentity* identity) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  fake::OpenFile* open = fake::Lookup(file);
+  if (open == nullptr) return false;
+  identity->volume = 1;
+  const auto id = State().fileIds.find(open->path);
+  identity->file = id == State().fileIds.end() ? 0 : id->second;
+  return true;
+}
+
+bool MayWrite(const char* path, FileError* error) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  const std::string name(path);
+  if (State().files.count(name) == 0 && State().directories.count(name) == 0) return Fail(error);
+  return State().unwritable.count(name) == 0 || Fail(error);
 }
 
 FileHandle CreateNewFile(const char* path, FileError* error) {
@@ -445,6 +468,27 @@ bool CreateFolder(const char* path, FileError* error) {
     return Fail(error);
   State().directories.insert(name);
   return true;
+}
+
+bool RemoveEmptyFolder(const char* path, FileError* error) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  const std::string name(path);
+  for (const auto& file : State().files)
+    if (fake::ParentOf(file.first) == name) return Fail(error);
+  for (const std::string& folder : State().directories)
+    if (fake::ParentOf(folder) == name) return Fail(error);
+  return State().directories.erase(name) != 0 || Fail(error);
+}
+
+bool FollowLinks(const char* path, char* buffer, size_t size, FileError* error) {
+  const size_t length = strlen(path);
+  if (length + 1 > size) return Fail(error);
+  memcpy(buffer, path, length + 1);
+  return true;
+}
+
+bool TakeOverAccess(const char* /*newFile*/, const char* /*oldFile*/, FileError* error) {
+  return !State().takeOverAccessFails || Fail(error);
 }
 
 }  // namespace zn::platform

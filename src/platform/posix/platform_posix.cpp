@@ -16,6 +16,8 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "platform/platform.h"
 
 static_assert(sizeof(pthread_mutex_t) <= sizeof(zn::platform::Lock::storage),
@@ -119,19 +121,12 @@ void InitLock(Lock* lock) {
   pthread_mutex_init(AsMutex(lock), &attributes);
   pthread_mutexattr_destroy(&attributes);
 }
-// Waiters spin a little before they sleep, as a Windows critical section with
-// a spin count does: the log holds its lock for one write only, and putting a
-// waiter to sleep and waking it again would cost more than that write.
-void EnterLock(Lock* lock) {
-  constexpr int kSpinsBeforeSleeping = 1000;
-  for (int spin = 0; spin < kSpinsBeforeSleeping; ++spin) {
-    if (pthread_mutex_trylock(AsMutex(lock)) == 0) return;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
-  pthread_mutex_lock(AsMutex(lock));
-}
+// A plain mutex: waiters sleep at once. Spinning first (bench_locks: 1000
+// tries, or glibc's adaptive mutex) saved time for 2 and 4 writers on 2 and
+// 4 cores, but took up to 4.6 times the plain mutex's CPU for 8 and 16
+// writers: cores that the host's own threads need. The plain mutex was never
+// far from the best in wall time.
+void EnterLock(Lock* lock) { pthread_mutex_lock(AsMutex(lock)); }
 void LeaveLock(Lock* lock) { pthread_mutex_unlock(AsMutex(lock)); }
 
 // The state of a freshly initialised, unowned Windows critical section.
@@ -251,6 +246,23 @@ bool SeekTo(FileHandle file, uint64_t offset) {
   return lseek(static_cast<int>(file), static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
+bool GetFileIdentity(FileHandle file, FileIdentity* identity) {
+  struct stat info;
+  if (fstat(static_cast<int>(file), &info) != 0) return false;
+  identity->volume = static_cast<uint64_t>(info.st_dev);
+  identity->file = static_cast<uint64_t>(info.st_ino);
+  return true;
+}
+
+// Asked with the effective identity, as the open or mkdir would be: root
+// passes mode bits, but not a read-only mount or an immutable folder.
+bool MayWrite(const char* path, FileError* error) {
+  struct stat info;
+  if (stat(path, &info) != 0) return Fail(error);
+  const int wanted = S_ISDIR(info.st_mode) ? W_OK | X_OK : R_OK | W_OK;
+  return faccessat(AT_FDCWD, path, wanted, AT_EACCESS) == 0 || Fail(error);
+}
+
 FileHandle CreateNewFile(const char* path, FileError* error) {
   const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   return fd < 0 ? FailedOpen(error) : fd;
@@ -292,6 +304,53 @@ bool RemoveFile(const char* path, FileError* error) { return unlink(path) == 0 |
 
 bool CreateFolder(const char* path, FileError* error) {
   return mkdir(path, 0755) == 0 || Fail(error);
+}
+
+bool RemoveEmptyFolder(const char* path, FileError* error) {
+  return rmdir(path) == 0 || Fail(error);
+}
+
+// As the kernel follows them, but up to the file that does not exist yet,
+// which a link may well name.
+bool FollowLinks(const char* path, char* buffer, size_t size, FileError* error) {
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info;
+    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      if (current.size() + 1 > size) {
+        errno = ENAMETOOLONG;
+        return Fail(error);
+      }
+      memcpy(buffer, current.c_str(), current.size() + 1);
+      return true;
+    }
+    std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+    const ssize_t length = readlink(current.c_str(), &target[0], target.size());
+    if (length < 0) return Fail(error);
+    target.resize(static_cast<size_t>(length));
+    // A relative link names a file beside the link, not beside the process.
+    const size_t slash = current.rfind('/');
+    if (target.empty() || target[0] == '/' || slash == std::string::npos) {
+      current = target;
+    } else {
+      current.resize(slash + 1);
+      current += target;
+    }
+  }
+  errno = ELOOP;
+  return Fail(error);
+}
+
+// The owner first: chown may clear the set-ID bits that chmod then restores.
+bool TakeOverAccess(const char* newFile, const char* oldFile, FileError* error) {
+  struct stat old;
+  if (stat(oldFile, &old) != 0) return errno == ENOENT || Fail(error);
+  struct stat now;
+  if (stat(newFile, &now) != 0) return Fail(error);
+  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+      chown(newFile, old.st_uid, old.st_gid) != 0)
+    return Fail(error);
+  return chmod(newFile, old.st_mode & 07777) == 0 || Fail(error);
 }
 
 }  // namespace zn::platform

@@ -150,23 +150,37 @@ bool WriteFile(FileHandle file, const void* data, uint32_t size) {
 
 void CloseFile(FileHandle file) { CloseHandle(ToHandle(file)); }
 
-void InitLock(Lock* lock) {
-  InitializeCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(lock->storage));
+namespace {
+
+// How many cores the process may run on: the host's affinity, a job's, or
+// taskset's under Wine. The system's own count is the machine's, so a
+// section's spin count would spin for a process confined to one core too.
+unsigned ProcessCoreCount() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 0;
+  unsigned cores = 0;
+  for (; process != 0; process &= process - 1) ++cores;
+  return cores;
 }
-// Waiters try the lock a little before they queue on it, as the POSIX
-// backend does; 4000 tries, the spin count Windows gives its own heap lock.
-// A spin count alone is not enough: Wine stops spinning once a
-// second thread waits, and its LeaveCriticalSection hands the lock to the
-// waiter it wakes, so with many loggers every line would wait for a thread to
-// be scheduled rather than for one write.
-void EnterLock(Lock* lock) {
+
+}  // namespace
+
+// The system's critical section with a spin count, except on one core. The
+// log's writers hold the lock for one write; a waiter that spins while the
+// owner writes on another core takes the lock as it comes free instead of
+// sleeping until it is woken (bench_locks under Wine, 2 cores: 2 to 4
+// writers at 1.8-2.1 us a line against 3.1-8.0 us without a spin count, and
+// less CPU). On one core the owner cannot write while a waiter spins: there
+// the spin count made 2 to 16 writers 5-48% slower, so the section gets
+// none. More cores showed no difference either way.
+void InitLock(Lock* lock) {
+  constexpr DWORD kSpinCount = 4000;
   CRITICAL_SECTION* section = reinterpret_cast<CRITICAL_SECTION*>(lock->storage);
-  constexpr int kTriesBeforeQueueing = 4000;
-  for (int attempt = 0; attempt < kTriesBeforeQueueing; ++attempt) {
-    if (TryEnterCriticalSection(section) != FALSE) return;
-    YieldProcessor();
-  }
-  EnterCriticalSection(section);
+  InitializeCriticalSectionAndSpinCount(section, ProcessCoreCount() == 1 ? 0 : kSpinCount);
+}
+void EnterLock(Lock* lock) {
+  EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(lock->storage));
 }
 void LeaveLock(Lock* lock) {
   LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(lock->storage));
@@ -321,6 +335,33 @@ bool SeekTo(FileHandle file, uint64_t offset) {
   return SetFilePointerEx(ToHandle(file), position, nullptr, FILE_BEGIN) != FALSE;
 }
 
+bool GetFileIdentity(FileHandle file, FileIdentity* identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(ToHandle(file), &info)) return false;
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+// A folder is opened for the right to add entries, which the system checks
+// against its security as a create would (Wine grants it whatever the Unix
+// permissions say); a file is judged by its read-only attribute, since any
+// open for writing could keep the library out of it.
+bool MayWrite(const char* path, FileError* error) {
+  const std::wstring wide = ReplacementPathToWide(path);
+  if (wide.empty()) return FailWith(ERROR_NO_UNICODE_TRANSLATION, error);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Fail(error);
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    return (attributes & FILE_ATTRIBUTE_READONLY) == 0 || FailWith(ERROR_ACCESS_DENIED, error);
+  const HANDLE folder = CreateFileW(wide.c_str(), FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return Fail(error);
+  CloseHandle(folder);
+  return true;
+}
+
 FileHandle CreateNewFile(const char* path, FileError* error) {
   return OpenWide(path, GENERIC_WRITE, 0, CREATE_NEW, error);
 }
@@ -346,6 +387,17 @@ bool MoveFileOver(const char* from, const char* to, bool replaceExisting, FileEr
   const std::wstring source = ReplacementPathToWide(from);
   const std::wstring target = ReplacementPathToWide(to);
   if (source.empty() || target.empty()) return FailWith(ERROR_NO_UNICODE_TRANSLATION, error);
+  if (replaceExisting) {
+    // ReplaceFileW keeps the old file's security, attributes and identity,
+    // which a move over it would drop.
+    if (ReplaceFileW(target.c_str(), source.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                     nullptr, nullptr) != FALSE)
+      return true;
+    const DWORD code = GetLastError();
+    // Gone meanwhile: then there is nothing to keep, and the move below
+    // puts the new file in its place.
+    if (code != ERROR_FILE_NOT_FOUND) return FailWith(code, error);
+  }
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
   return MoveFileExW(source.c_str(), target.c_str(), flags) != FALSE || Fail(error);
 }
@@ -360,6 +412,39 @@ bool CreateFolder(const char* path, FileError* error) {
   const std::wstring wide = ReplacementPathToWide(path);
   if (wide.empty()) return FailWith(ERROR_NO_UNICODE_TRANSLATION, error);
   return CreateDirectoryW(wide.c_str(), nullptr) != FALSE || Fail(error);
+}
+
+bool RemoveEmptyFolder(const char* path, FileError* error) {
+  const std::wstring wide = ReplacementPathToWide(path);
+  if (wide.empty()) return FailWith(ERROR_NO_UNICODE_TRANSLATION, error);
+  return RemoveDirectoryW(wide.c_str()) != FALSE || Fail(error);
+}
+
+// ReplaceFileW works on the name it is given, so there is nothing to follow.
+bool FollowLinks(const char* path, char* buffer, size_t size, FileError* error) {
+  const size_t length = strlen(path);
+  if (length + 1 > size) return FailWith(ERROR_FILENAME_EXCED_RANGE, error);
+  memcpy(buffer, path, length + 1);
+  return true;
+}
+
+// ReplaceFileW keeps the security; the attributes are given here too, since
+// not every implementation of it carries them over (Wine's does not).
+bool TakeOverAccess(const char* newFile, const char* oldFile, FileError* error) {
+  const std::wstring target = ReplacementPathToWide(newFile);
+  const std::wstring old = ReplacementPathToWide(oldFile);
+  if (target.empty() || old.empty()) return FailWith(ERROR_NO_UNICODE_TRANSLATION, error);
+  const DWORD attributes = GetFileAttributesW(old.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || FailWith(code, error);
+  }
+  // A read-only file is refused by the move, as it was before.
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD kept = attributes & kKept;
+  return SetFileAttributesW(target.c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL) != FALSE ||
+         Fail(error);
 }
 
 }  // namespace zn::platform

@@ -11,13 +11,17 @@
 // - The exception globals (the Itanium C++ ABI's __cxa_get_globals) are kept
 //   in a fiber-local slot whose callback frees them when a thread ends. The
 //   system runs that callback on thread exit whatever the DLL's notifications,
-//   so a thread that ever threw inside the DLL leaks nothing.
+//   so a thread that ever threw inside the DLL leaks nothing. A host may have
+//   taken every slot; the globals then go to records kept by thread ID for the
+//   life of the process (ThreadRecords below), since an exception that cannot
+//   find its globals ends the process.
 // - The CRT's dynamic-TLS hook is null: the DLL has no TLS data and no TLS
 //   callback to run. Should anything pull the CRT's TLS support back in, its
 //   own definition of the hook collides with this one and the link fails.
 
 #include <cxxabi.h>
 
+#include <atomic>
 #include <exception>
 
 #include "platform/win32/windows_support.h"
@@ -34,26 +38,92 @@ namespace {
 
 using Globals = __cxxabiv1::__cxa_eh_globals;
 
+// Without a fiber-local slot: one record per thread ID, found by a walk of a
+// list that only grows. A thread ID names one living thread at a time, so the
+// record of a thread that ended serves the next thread that the system gives
+// its ID, which keeps the list as long as the most threads that ever threw at
+// once. (An ended thread's record is empty unless it ended inside a catch.)
+// The first records are static, so that a host short of slots and of memory
+// still gets exceptions; the rest come from the heap and are never freed.
+struct ThreadRecord {
+  DWORD thread;
+  Globals globals;
+  ThreadRecord* next;
+};
+
+class ThreadRecords {
+ public:
+  // The calling thread's record, or null when it has none.
+  Globals* Find(DWORD thread) noexcept {
+    for (ThreadRecord* record = head_.load(std::memory_order_acquire); record != nullptr;
+         record = record->next)
+      if (record->thread == thread) return &record->globals;
+    return nullptr;
+  }
+
+  // The calling thread's record, made when it has none; null only when the
+  // static records are taken and the heap is exhausted.
+  Globals* FindOrAdd(DWORD thread) noexcept {
+    if (Globals* globals = Find(thread)) return globals;
+    // Only this thread adds records with its ID, so no other can have added
+    // one since the walk above.
+    ThreadRecord* record = nullptr;
+    const size_t index = used_.fetch_add(1, std::memory_order_relaxed);
+    if (index < kStatic) {
+      record = &static_[index];
+    } else {
+      record = static_cast<ThreadRecord*>(
+          HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ThreadRecord)));
+      if (record == nullptr) return nullptr;
+    }
+    record->thread = thread;
+    record->globals = Globals{};
+    ThreadRecord* head = head_.load(std::memory_order_relaxed);
+    do {
+      record->next = head;
+    } while (!head_.compare_exchange_weak(head, record, std::memory_order_release,
+                                          std::memory_order_relaxed));
+    return &record->globals;
+  }
+
+ private:
+  static constexpr size_t kStatic = 64;
+  ThreadRecord static_[kStatic] = {};
+  std::atomic<size_t> used_{0};
+  std::atomic<ThreadRecord*> head_{nullptr};
+};
+
+ThreadRecords g_records;
+
+// What the _fast form answers when even the records ran out: no exception
+// caught, none in flight. It only reads; libsupc++ writes the globals through
+// __cxa_get_globals, which has given up by then.
+Globals g_none = {};
+
 INIT_ONCE g_slotOnce = INIT_ONCE_STATIC_INIT;
 DWORD g_slot = FLS_OUT_OF_INDEXES;
 
 void WINAPI FreeGlobals(void* globals) { HeapFree(GetProcessHeap(), 0, globals); }
 
+// Tried once per process: a host that took every slot keeps them.
 BOOL CALLBACK AllocateSlot(INIT_ONCE* /*once*/, void* /*parameter*/, void** /*context*/) {
   g_slot = FlsAlloc(FreeGlobals);
-  return g_slot != FLS_OUT_OF_INDEXES;
+  return TRUE;
 }
 
+// The calling thread's globals, made on its first call; null when there is
+// no memory left for them.
 Globals* ThreadGlobals() noexcept {
-  // Without a slot or memory, exceptions cannot work at all; libsupc++ gives
-  // up the same way.
-  if (!InitOnceExecuteOnce(&g_slotOnce, AllocateSlot, nullptr, nullptr)) std::terminate();
-  void* globals = FlsGetValue(g_slot);
-  if (globals == nullptr) {
-    globals = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(Globals));
-    if (globals == nullptr || !FlsSetValue(g_slot, globals)) std::terminate();
-  }
-  return static_cast<Globals*>(globals);
+  InitOnceExecuteOnce(&g_slotOnce, AllocateSlot, nullptr, nullptr);
+  if (g_slot == FLS_OUT_OF_INDEXES) return g_records.FindOrAdd(GetCurrentThreadId());
+  if (void* globals = FlsGetValue(g_slot)) return static_cast<Globals*>(globals);
+  // A thread whose globals could not go into the slot keeps its record.
+  const DWORD thread = GetCurrentThreadId();
+  if (Globals* globals = g_records.Find(thread)) return globals;
+  void* globals = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(Globals));
+  if (globals != nullptr && FlsSetValue(g_slot, globals)) return static_cast<Globals*>(globals);
+  if (globals != nullptr) HeapFree(GetProcessHeap(), 0, globals);
+  return g_records.FindOrAdd(thread);
 }
 
 // After FreeLibrary, threads that threw inside the DLL must not call back into
@@ -65,9 +135,21 @@ __attribute__((destructor)) void ReleaseSlot() {
 
 }  // namespace
 
-Globals* __cxxabiv1::__cxa_get_globals() noexcept { return ThreadGlobals(); }
-Globals* __cxxabiv1::__cxa_get_globals_fast() noexcept { return ThreadGlobals(); }
+// Without memory for its globals not even the first throw can work;
+// libsupc++ gives up the same way.
+Globals* __cxxabiv1::__cxa_get_globals() noexcept {
+  Globals* globals = ThreadGlobals();
+  if (globals == nullptr) std::terminate();
+  return globals;
+}
 
+// libsupc++ calls this form where the globals exist already, and it must
+// never terminate: a terminate from inside the runtime's own exception
+// handling ends in "terminate called recursively".
+Globals* __cxxabiv1::__cxa_get_globals_fast() noexcept {
+  Globals* globals = ThreadGlobals();
+  return globals != nullptr ? globals : &g_none;
+}
 extern "C" {
 
 extern const PIMAGE_TLS_CALLBACK __dyn_tls_init_callback;

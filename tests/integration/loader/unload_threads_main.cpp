@@ -6,7 +6,13 @@
 // which is after the unload here. Unloading must have run it already, or the
 // thread's end calls into unmapped code.
 //
-// usage: zn_unload_threads LIBRARY
+// With --take-every-fls-slot the program first takes every fiber-local slot
+// there is, as a host may, and eight threads have an exception pass through
+// the library at once: the library must keep their exception state some
+// other way, or the first throw ends the process ("terminate called
+// recursively").
+//
+// usage: zn_unload_threads LIBRARY [--take-every-fls-slot]
 
 #include <windows.h>
 
@@ -45,46 +51,72 @@ DWORD WINAPI Run(void* parameter) {
   return 0;
 }
 
+// Takes fiber-local slots until the system has none left; answers how many.
+int TakeEveryFlsSlot() {
+  int taken = 0;
+  while (FlsAlloc(nullptr) != FLS_OUT_OF_INDEXES) ++taken;
+  return taken;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: zn_unload_threads LIBRARY\n");
+  const bool takeSlots = argc == 3 && strcmp(argv[2], "--take-every-fls-slot") == 0;
+  if (argc != 2 && !takeSlots) {
+    fprintf(stderr, "usage: zn_unload_threads LIBRARY [--take-every-fls-slot]\n");
     return 2;
+  }
+  if (takeSlots) {
+    printf("slotsTaken=%d\n", TakeEveryFlsSlot());
+    fflush(stdout);
   }
   HMODULE library = LoadLibraryA(argv[1]);
   if (library == nullptr) return 3;
   auto* global = reinterpret_cast<ZnGlobal*>(GetProcAddress(library, zn::test::kGlobalExport));
   auto setName =
       reinterpret_cast<SetNameFn>(GetProcAddress(library, zn::test::kSetGetAppNameImplExport));
-  Worker worker;
-  worker.check =
+  const int count = takeSlots ? 8 : 1;
+  Worker workers[8];
+  const auto check =
       reinterpret_cast<CheckFn>(GetProcAddress(library, zn::test::kIsInCapture2DAppContextExport));
-  if (global == nullptr || setName == nullptr || worker.check == nullptr) return 4;
+  if (global == nullptr || setName == nullptr || check == nullptr) return 4;
   strcpy(global->capture2DAppName, "com.example.app");
   setName(ThrowingGuestName);
 
-  worker.checked = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  worker.release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HANDLE thread = CreateThread(nullptr, 0, Run, &worker, 0, nullptr);
-  if (thread == nullptr) return 5;
-  WaitForSingleObject(worker.checked, INFINITE);
-  printf("caught=%d\n", worker.caught ? 1 : 0);
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE threads[8] = {};
+  for (int i = 0; i < count; ++i) {
+    workers[i].check = check;
+    workers[i].checked = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    workers[i].release = release;
+    threads[i] = CreateThread(nullptr, 0, Run, &workers[i], 0, nullptr);
+    if (threads[i] == nullptr) return 5;
+  }
+  bool caught = true;
+  for (int i = 0; i < count; ++i) {
+    WaitForSingleObject(workers[i].checked, INFINITE);
+    caught = caught && workers[i].caught;
+  }
+  printf("caught=%d\n", caught ? 1 : 0);
 
   printf("unloaded=%d\n", FreeLibrary(library) != FALSE ? 1 : 0);
   printf("stillLoaded=%d\n", GetModuleHandleA("znutils.dll") != nullptr ? 1 : 0);
   fflush(stdout);
-  SetEvent(worker.release);
+  SetEvent(release);
   // A thread whose end faults in unmapped code never ends cleanly; the
   // process is then cut short rather than left to the fault handler.
-  if (WaitForSingleObject(thread, 20000) != WAIT_OBJECT_0) {
+  if (WaitForMultipleObjects(count, threads, TRUE, 20000) == WAIT_TIMEOUT) {
     printf("threadEnded=0\n");
     fflush(stdout);
     TerminateProcess(GetCurrentProcess(), 6);
   }
-  DWORD code = 0;
-  GetExitCodeThread(thread, &code);
-  printf("threadEnded=%d\n", code == 0 ? 1 : 0);
-  CloseHandle(thread);
+  bool ended = true;
+  for (int i = 0; i < count; ++i) {
+    DWORD code = 1;
+    GetExitCodeThread(threads[i], &code);
+    ended = ended && code == 0;
+    CloseHandle(threads[i]);
+  }
+  printf("threadEnded=%d\n", ended ? 1 : 0);
   return 0;
 }

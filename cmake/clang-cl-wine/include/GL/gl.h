@@ -18,6 +18,7 @@ typedef int GLint;
 #define GL_EXTENSIONS 0x1F03
 
 __declspec(dllimport) const GLubyte* __stdcall glGetString(GLenum name);
+__declspec(dllimport) void __stdcall glGetIntegerv(GLenum pname, GLint* params);
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,91 @@
+// test_log_probe.cpp - zninfo's "held by another process?" probe, run as
+// often as it can while the library starts in processes of its own: no start
+// may lose its log to it, and a file that a process holds is still found.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "child_process.h"
+#include "file_users.h"
+#include "harness.h"
+#include "platform/platform.h"
+#include "zninfo/host.h"
+
+namespace zn::test {
+namespace {
+
+using zninfo::LogFileAccess;
+using zninfo::ProbeLogFile;
+
+// Each start of the library opens the log file once; a probe that opened it
+// as the library does would make some of those opens fail, and those starts
+// would log nothing for their whole life.
+TEST(LogProbe, NoLibraryStartLosesItsLogWhileZninfoProbes) {
+  TestHome home;
+  home.WriteSettings("gpu.info\n");
+  std::filesystem::create_directories(home.logFolder());
+  const std::filesystem::path log = home.logFolder() / "gpu-race.txt";
+  WriteFileBytes(log, "");
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> probes{0};
+  // Two probers, so that a probe is under way for most of each start.
+  const auto probe = [&] {
+    std::string why;
+    while (!stop.load()) {
+      ProbeLogFile(log.string(), &why);
+      ++probes;
+    }
+  };
+  std::thread first(probe), second(probe);
+  constexpr int kStarts = 80;
+  int lost = 0;
+  for (int start = 0; start < kStarts; ++start) {
+    const std::string line = "start  " + std::to_string(start);
+    const ProbeResult run = home.RunProbe(
+        {"log-write", "-", "0", "0", "start", std::to_string(start)}, {{"zn_index", "race"}});
+    if (run.exitCode != 0 || ReadFileBytes(log).find(line + "\r\n") == std::string::npos) ++lost;
+  }
+  stop = true;
+  first.join();
+  second.join();
+  EXPECT_EQ(lost, 0) << lost << " of " << kStarts << " starts lost their log while zninfo probed "
+                     << probes.load() << " times";
+  EXPECT_GT(probes.load(), kStarts);
+}
+
+TEST(LogProbe, FindsTheProcessThatHoldsTheFile) {
+  TestHome home;
+  home.WriteSettings("gpu.info\n");
+  std::filesystem::create_directories(home.logFolder());
+  const std::filesystem::path log = home.logFolder() / "gpu-held.txt";
+  WriteFileBytes(log, "earlier\r\n");
+  std::string why;
+  EXPECT_EQ(ProbeLogFile(log.string(), &why),
+            SystemListsFileUsers() ? LogFileAccess::kFree : LogFileAccess::kUnknown)
+      << why;
+
+  // A process of the library that logs, then waits for a line.
+  Environment environment = {{"zn_index", "held"}};
+  AddAppDataToEnvironment(home.appData(), &environment);
+  RunningProcess holder(ProbePath(), {"log-hold", "-", "0", "0", "held", "line"}, environment);
+  ASSERT_EQ(holder.ReadLine(), "ready=1");
+  why.clear();
+  const LogFileAccess access = ProbeLogFile(log.string(), &why);
+  holder.WriteLine("go");
+  std::string rest;
+  EXPECT_EQ(holder.Wait(&rest), 0) << rest;
+  if (SystemListsFileUsers()) {
+    EXPECT_EQ(access, LogFileAccess::kHeld) << why;
+  } else {
+    EXPECT_EQ(access, LogFileAccess::kUnknown);
+    EXPECT_NE(why.find("does not say which processes"), std::string::npos) << why;
+  }
+  EXPECT_EQ(ReadFileBytes(log), "earlier\r\nheld  line\r\nheld  line\r\n");
+}
+
+}  // namespace
+}  // namespace zn::test
