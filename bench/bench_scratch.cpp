@@ -4,8 +4,9 @@
 // malloc and free of a block of the same class (what a caller would do
 // without the library), and against a bare pair of atomic exchanges, the
 // floor under any try-lock. On Windows the exchanges are InterlockedExchange
-// and malloc and free are those of msvcrt.dll, the runtime the DLL itself
-// imports, taken from it by name.
+// and malloc and free are those of the C runtime the DLL itself imports,
+// taken from it by name: msvcrt.dll for mingw's build, ucrtbase.dll (the
+// UCRT) for the MSVC ABI's.
 
 #include <benchmark/benchmark.h>
 #include <stdint.h>
@@ -31,15 +32,20 @@ using MallocFn = void* (*)(size_t);
 using FreeFn = void (*)(void*);
 
 #if defined(_WIN32)
+#if defined(_MSC_VER)
+constexpr wchar_t kCRuntime[] = L"ucrtbase.dll";
+#else
+constexpr wchar_t kCRuntime[] = L"msvcrt.dll";
+#endif
 template <typename Function>
-Function FromMsvcrt(const char* name) {
-  HMODULE msvcrt = LoadLibraryW(L"msvcrt.dll");
-  return msvcrt != nullptr
-             ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(msvcrt, name)))
+Function FromCRuntime(const char* name) {
+  HMODULE runtime = LoadLibraryW(kCRuntime);
+  return runtime != nullptr
+             ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(runtime, name)))
              : nullptr;
 }
-const MallocFn g_malloc = FromMsvcrt<MallocFn>("malloc");
-const FreeFn g_free = FromMsvcrt<FreeFn>("free");
+const MallocFn g_malloc = FromCRuntime<MallocFn>("malloc");
+const FreeFn g_free = FromCRuntime<FreeFn>("free");
 
 volatile LONG g_flag = 0;
 LONG ExchangeFlag(LONG value) { return InterlockedExchange(&g_flag, value); }

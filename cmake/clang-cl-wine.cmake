@@ -124,6 +124,11 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "${_zn_link_flags} /entry:mainCRTStartup")
 # Configure checks compile, but do not link: the start-up code is a target
 # of the project (below).
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+# So check_library_exists() finds any library: FindThreads would take a
+# pthreads library for Win32's threads, which Visual C++'s link checks rule
+# out.
+set(CMAKE_HAVE_PTHREADS_CREATE FALSE CACHE INTERNAL "No pthreads library: Win32 threads")
+set(CMAKE_HAVE_PTHREAD_CREATE FALSE CACHE INTERNAL "No pthread library: Win32 threads")
 
 # Every target of the project links the start-up code; a project's own
 # add_subdirectory()s and nested project()s share the one target.

@@ -20,11 +20,15 @@ cmake --build --preset bench). --target windows runs the DLL's benchmarks of
 build/bench-windows/bin under Wine, in that build tree's own prefix with one
 persistent wineserver per core set (scripts/mingw-benchmark.sh, then
 cmake --preset bench-windows && cmake --build --preset bench-windows).
-BIN_DIR replaces the target's folder. --cores takes taskset core lists
+--target windows-msvc does the same for the MSVC-ABI DLL in
+build/bench-windows-msvc (scripts/mingw-benchmark.sh msvc, then the
+bench-windows-msvc preset). BIN_DIR replaces the target's folder. --cores takes taskset core lists
 ("0", "0-1", "0-3") or "all", the cores this script may use itself; the
 default is 0, 0-1 and all. --locks also runs bench_locks, the candidates for
 the log's lock, and prints their table. --update-readme runs every target and
-writes its tables into the README's performance section.
+writes its tables into the README's performance section; with --target, only
+that target's tables are run and replaced, and the others are left as they
+are.
 """
 
 import argparse
@@ -119,11 +123,11 @@ LINUX = Target(
     False, {"bare": "bare write", "lock": "bare write in a pthread mutex"})
 
 
-def wine_target(name, build_dir, heading, build_hint):
+def wine_target(name, build_dir, heading, build_hint, c_runtime):
     """A flavour of the DLL, run under Wine from its own build tree.
 
-    The MSVC-ABI flavour (build/windows-msvc) joins TARGETS through this once
-    its benchmark build exists; its rows are those of the mingw DLL.
+    Both flavours have the same rows against the same floors; malloc and free
+    are those of the C runtime that the flavour's DLL imports (c_runtime).
     """
     return Target(
         name, build_dir, ".exe",
@@ -133,7 +137,7 @@ def wine_target(name, build_dir, heading, build_hint):
          "threads_loaded": ("bench_threads_win32", ["--load=znutils.dll"])},
         [(what, subject, words.replace("bare write", "bare WriteFile")
           .replace("atomic exchange pair", "InterlockedExchange pair")
-          .replace("malloc + free", "msvcrt malloc + free")
+          .replace("malloc + free", f"{c_runtime} malloc + free")
           .replace("empty call", "empty DLL call"), reference, *rest)
          for what, subject, words, reference, *rest in COMMON_ROWS + SCRATCH_AND_CACHE_ROWS]
         + [("thread create + join, DLL loaded",
@@ -147,12 +151,14 @@ def wine_target(name, build_dir, heading, build_hint):
 WINDOWS = wine_target(
     "windows", "build/bench-windows", "### The DLL under Wine",
     "scripts/mingw-benchmark.sh && cmake --preset bench-windows && "
-    "cmake --build --preset bench-windows")
+    "cmake --build --preset bench-windows", "msvcrt")
 
-# The MSVC-ABI DLL joins here, once its benchmark build exists, as
-# wine_target("windows-msvc", "build/windows-msvc", "### The MSVC-ABI DLL under Wine", ...),
-# with a heading and empty tables for it in the README.
-TARGETS = {target.name: target for target in (LINUX, WINDOWS)}
+WINDOWS_MSVC = wine_target(
+    "windows-msvc", "build/bench-windows-msvc", "### The MSVC-ABI DLL under Wine",
+    "scripts/mingw-benchmark.sh msvc && cmake --preset bench-windows-msvc && "
+    "cmake --build --preset bench-windows-msvc", "UCRT")
+
+TARGETS = {target.name: target for target in (LINUX, WINDOWS, WINDOWS_MSVC)}
 
 
 class CoreSet:
@@ -482,7 +488,7 @@ def update_readme(reports):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("bin_dir", nargs="?")
-    parser.add_argument("--target", choices=sorted(TARGETS), default="linux")
+    parser.add_argument("--target", choices=sorted(TARGETS))
     parser.add_argument("--cores", nargs="+", default=DEFAULT_CORES)
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--repetitions", type=int, default=5)
@@ -491,9 +497,13 @@ def main():
     parser.add_argument("--update-readme", action="store_true")
     args = parser.parse_args()
 
-    targets = list(TARGETS.values()) if args.update_readme else [TARGETS[args.target]]
+    if args.target:
+        targets = [TARGETS[args.target]]
+    else:
+        targets = list(TARGETS.values()) if args.update_readme else [LINUX]
     if args.bin_dir and len(targets) > 1:
-        sys.exit("BIN_DIR names one target's programs; --update-readme runs them all")
+        sys.exit("BIN_DIR names one target's programs; --update-readme runs them all "
+                 "unless --target names one")
     core_sets = [CoreSet(text) for text in args.cores]
 
     reports = []

@@ -93,4 +93,7 @@ stl_dir=${ZN_MSVC_STL_DIR:-$(cd "$(dirname "$0")/../.." && pwd)/shared/toolchain
 if [ ! -f "$stl_dir/yvals_core.h" ]; then
   echo "note: the Microsoft STL's headers are not at $stl_dir: the windows-msvc preset" \
        "needs them (set ZN_MSVC_STL_DIR; README says where to get them)"
+else
+  # Google Benchmark in MSVC mode, for the bench-windows-msvc preset.
+  ZN_MSVC_STL_DIR="$stl_dir" "$(dirname "$0")/mingw-benchmark.sh" msvc
 fi

@@ -59,6 +59,10 @@ if [ -f "$stl_dir/yvals_core.h" ]; then
   echo "=== windows-msvc ==="
   cmake --preset windows-msvc -DZN_MSVC_STL_DIR="$stl_dir" >/dev/null
   cmake --build --preset windows-msvc -j "$jobs"
+  # Its benchmarks too, compiled only (scripts/bench-report.py runs them).
+  echo "=== bench-windows-msvc ==="
+  cmake --preset bench-windows-msvc -DZN_MSVC_STL_DIR="$stl_dir" >/dev/null
+  cmake --build --preset bench-windows-msvc -j "$jobs"
   wine_trees+=(windows-msvc)
   build/windows-msvc/wine-run cmd /c exit
   ctest --preset windows-msvc -j "$jobs"

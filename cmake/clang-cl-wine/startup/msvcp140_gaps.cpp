@@ -7,8 +7,11 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <locale.h>
+#include <stdlib.h>
 #include <xfilesystem_abi.h>
 #include <__msvc_system_error_abi.hpp>
+#include <__msvc_xlocinfo_types.hpp>
 #include <xfacet>
 
 namespace {
@@ -20,9 +23,77 @@ void CopyFindData(const WIN32_FIND_DATAW& from, __std_fs_find_data* to) {
   memcpy(to, &from, sizeof(*to));
 }
 
+// The collating locale's sort key that ignores case, accents, kana type and
+// width: what regex_traits::transform_primary compares equivalence classes
+// ([[=a=]]) by. Its length in bytes, or 0 on failure; with no room, the
+// length it needs.
+size_t PrimaryKey(const wchar_t* locale, const wchar_t* text, size_t length, unsigned char* key,
+                  size_t room) {
+  constexpr DWORD kPrimary = LCMAP_SORTKEY | LINGUISTIC_IGNORECASE | LINGUISTIC_IGNOREDIACRITIC |
+                             NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH;
+  return static_cast<size_t>(LCMapStringEx(locale, kPrimary, text, static_cast<int>(length),
+                                           reinterpret_cast<wchar_t*>(key), static_cast<int>(room),
+                                           nullptr, nullptr, 0));
+}
+
 }  // namespace
 
 extern "C" {
+
+__declspec(dllimport) wchar_t** __cdecl ___lc_locale_name_func(void);
+__declspec(dllimport) unsigned int __cdecl ___lc_collate_cp_func(void);
+
+// Visual C++ links these two from msvcprt.lib's static part. In the "C"
+// locale the key is the text itself.
+size_t __stdcall __std_regex_transform_primary_char(char* first1, char* last1, const char* first2,
+                                                    const char* last2,
+                                                    const _Collvec* collation) noexcept {
+  const size_t room = static_cast<size_t>(last1 - first1);
+  const size_t length = static_cast<size_t>(last2 - first2);
+  const wchar_t* locale =
+      collation != nullptr ? collation->_LocaleName : ___lc_locale_name_func()[LC_COLLATE];
+  const UINT codePage = collation != nullptr ? collation->_Page : ___lc_collate_cp_func();
+  if (locale == nullptr && codePage == CP_ACP) {
+    if (length <= room) memcpy(first1, first2, length);
+    return length;
+  }
+  const int wideLength =
+      MultiByteToWideChar(codePage, 0, first2, static_cast<int>(length), nullptr, 0);
+  if (wideLength <= 0) return static_cast<size_t>(-1);
+  auto* wide = static_cast<wchar_t*>(malloc(static_cast<size_t>(wideLength) * sizeof(wchar_t)));
+  if (wide == nullptr) return static_cast<size_t>(-1);
+  MultiByteToWideChar(codePage, 0, first2, static_cast<int>(length), wide, wideLength);
+  const size_t needed = PrimaryKey(locale, wide, static_cast<size_t>(wideLength), nullptr, 0);
+  if (needed != 0 && needed <= room)
+    PrimaryKey(locale, wide, static_cast<size_t>(wideLength),
+               reinterpret_cast<unsigned char*>(first1), room);
+  free(wide);
+  return needed != 0 ? needed : static_cast<size_t>(-1);
+}
+
+// The key's bytes, one to a wide character, so that wcscmp orders keys as
+// memcmp orders the bytes.
+size_t __stdcall __std_regex_transform_primary_wchar_t(wchar_t* first1, wchar_t* last1,
+                                                       const wchar_t* first2, const wchar_t* last2,
+                                                       const _Collvec* collation) noexcept {
+  const size_t room = static_cast<size_t>(last1 - first1);
+  const size_t length = static_cast<size_t>(last2 - first2);
+  const wchar_t* locale =
+      collation != nullptr ? collation->_LocaleName : ___lc_locale_name_func()[LC_COLLATE];
+  if (locale == nullptr) {
+    if (length <= room) memcpy(first1, first2, length * sizeof(wchar_t));
+    return length;
+  }
+  const size_t needed = PrimaryKey(locale, first2, length, nullptr, 0);
+  if (needed == 0) return static_cast<size_t>(-1);
+  if (needed > room) return needed;
+  auto* key = static_cast<unsigned char*>(malloc(needed));
+  if (key == nullptr) return static_cast<size_t>(-1);
+  PrimaryKey(locale, first2, length, key, needed);
+  for (size_t i = 0; i < needed; ++i) first1[i] = key[i];
+  free(key);
+  return needed;
+}
 
 void __stdcall _Thrd_sleep_for(unsigned long milliseconds) noexcept { Sleep(milliseconds); }
 
