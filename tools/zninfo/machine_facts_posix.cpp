@@ -344,5 +344,4 @@ const MachineQuery& SystemMachineQuery() {
   return query;
 }
 
-
 }  // namespace zn::zninfo

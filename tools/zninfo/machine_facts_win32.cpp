@@ -496,5 +496,4 @@ const MachineQuery& SystemMachineQuery() {
   return query;
 }
 
-
 }  // namespace zn::zninfo

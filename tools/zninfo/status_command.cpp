@@ -13,8 +13,8 @@
 #include "zninfo/known_keys.h"
 #include "zninfo/library.h"
 #include "zninfo/library_paths.h"
-#include "zninfo/machine_report.h"
 #include "zninfo/log_files.h"
+#include "zninfo/machine_report.h"
 #include "zninfo/settings_state.h"
 
 namespace zn::zninfo {
@@ -231,7 +231,8 @@ Report BuildStatusReport(Library& library) {
 std::string StatusText(const Json& r) {
   std::string t = "zninfo " + r["zninfo"].get<std::string>() + "\n";
   t += Row("library", r["library"].get<std::string>());
-  if (r.contains("libraryFlavour")) t += Row("flavour", FlavourText(r["libraryFlavour"].get<std::string>()));
+  if (r.contains("libraryFlavour"))
+    t += Row("flavour", FlavourText(r["libraryFlavour"].get<std::string>()));
   t += "\nFiles\n";
   const Json& maker = r["makerFolder"];
   t += Row("maker folder",
