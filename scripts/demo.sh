@@ -9,7 +9,9 @@
 # there what support people run: "zninfo" and "zninfo check"; then the
 # support workflow: "zninfo set gpu.trace_all", "zninfo gpu" (which logs
 # through the DLL, as a rendering module does), "zninfo log" and "zninfo
-# report --html". It shows the log file that the run wrote and saves a
+# report --html". It shows the log file that the library wrote in zninfo's
+# process (zninfo's own, gpu-zninfo.txt: the application's log, gpu-demo.txt,
+# is never touched by zninfo) and saves a
 # screenshot of the report's page (headless Chromium) in the build tree.
 #
 #   scripts/demo.sh                 writes nothing outside build/
@@ -110,10 +112,10 @@ page="$build/demo-report.html"
 rm -f "$page"
 step report --html "$page"
 
-log="$appdata/Tessarin2/gpu_bug/gpu-demo.txt"
+log="$appdata/Tessarin2/gpu_bug/gpu-zninfo.txt"
 echo
 echo "================================================================"
-echo "the log file that this run wrote: ${log#"$PWD"/}"
+echo "zninfo's own log file, which the library wrote in its process: ${log#"$PWD"/}"
 echo "================================================================"
 cat "$log"
 
