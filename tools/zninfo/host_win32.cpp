@@ -278,21 +278,6 @@ IndexValue ReadIndexVariable(std::string* value) {
   return IndexValue::kSet;
 }
 
-IndexValue CallersInstanceIndex(std::string* value) {
-  static std::string caller;
-  static const IndexValue state = ReadIndexVariable(&caller);
-  *value = caller;
-  return state;
-}
-
-std::string OwnInstanceIndex() {
-  std::string caller;
-  if (CallersInstanceIndex(&caller) != IndexValue::kSet) return "zninfo";
-  // In any letter case: Windows names gpu-ZNINFO.txt and gpu-zninfo.txt alike.
-  for (char& c : caller) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return caller == "zninfo" ? "zninfo-own" : "zninfo";
-}
-
 void* LoadTheLibrary(std::string* path, std::string* why) {
   SetEnvironmentVariableW(L"zn_index", Widen(OwnInstanceIndex()).c_str());
   // The system's search order starts in zninfo's own folder, where the
