@@ -69,7 +69,7 @@ const std::vector<SectionName>& ReportSections() {
   return kSections;
 }
 
-Json HeadlineJson(const Json& status, const std::string& generated, const Json& /*logFiles*/) {
+Json HeadlineJson(const Json& status, const std::string& generated) {
   const Json config = status.value("config", Json::object());
   const Json log = status.value("log", Json::object());
   const Json file = log.value("file", Json::object());
@@ -156,7 +156,7 @@ Json HeadlineJson(const Json& status, const std::string& generated, const Json& 
 
 Json BuildReportJson(const ReportParts& parts) {
   Json report = Json::object();
-  report["headline"] = HeadlineJson(parts.status, parts.generated, parts.logFiles);
+  report["headline"] = HeadlineJson(parts.status, parts.generated);
   report["problems"] = Json::array();  // worked out from the rest, below
   report["status"] = parts.status;
   report["check"] = parts.check;

@@ -53,10 +53,8 @@ std::string ReportHtml(const Json& report, const std::string& text = "");  // re
 // check and the GPU with their own commands' text.
 
 // The headline, worked out from the status: its lines, each marked when it
-// needs attention, and the facts behind them. (`logFiles` is not needed any
-// more: zninfo's own GPU check logs to a file of its own.)
-Json HeadlineJson(const Json& status, const std::string& generated,
-                  const Json& logFiles = Json::object());
+// needs attention, and the facts behind them.
+Json HeadlineJson(const Json& status, const std::string& generated);
 
 // --- Sections of their own, shared with "zninfo log" ------------------------
 
