@@ -64,7 +64,8 @@ if [ -f "$stl_dir/yvals_core.h" ]; then
   cmake --preset bench-windows-msvc -DZN_MSVC_STL_DIR="$stl_dir" >/dev/null
   cmake --build --preset bench-windows-msvc -j "$jobs"
   wine_trees+=(windows-msvc)
-  build/windows-msvc/wine-run cmd /c exit
+  # Its prefix shares Wine's modules with the mingw tree's prefix, made above.
+  ZN_WINE_SEED="$PWD/build/windows/wineprefix" build/windows-msvc/wine-run cmd /c exit
   ctest --preset windows-msvc -j "$jobs"
 else
   msvc_skipped="the Microsoft STL's headers are not at $stl_dir (set ZN_MSVC_STL_DIR; README says where to get them)"
