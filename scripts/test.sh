@@ -10,6 +10,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
+# A whole run takes about 3 GB below build/; when a step fails for want of
+# space, this line says how much there was.
+echo "=== $(df -h --output=avail . | tail -n 1 | tr -d ' ') free for build/ ==="
+
 jobs=$(nproc)
 run_preset() {
   echo "=== $1 ==="
