@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "zninfo/host.h"
+#include "zninfo/text_win32.h"
 
 namespace zn::zninfo {
-namespace {
 
 std::wstring Widen(const std::string& text) {
   if (text.empty()) return {};
@@ -48,6 +48,8 @@ std::string SystemMessage(DWORD error) {
   if (message.empty()) message = "system error";
   return message + " (error " + std::to_string(error) + ")";
 }
+
+namespace {
 
 struct KeptStream {
   HANDLE handle = nullptr;

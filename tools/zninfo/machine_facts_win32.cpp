@@ -18,49 +18,18 @@
 #include <vector>
 
 #include "zninfo/machine_facts.h"
+#include "zninfo/text_win32.h"
 
 namespace zn::zninfo {
 namespace {
 
-std::string Narrow(const wchar_t* text, size_t length) {
-  if (length == 0) return {};
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), narrow.data(), size, nullptr,
-                      nullptr);
-  return narrow;
-}
-
+using zninfo::Narrow;
 std::string Narrow(const wchar_t* text) { return Narrow(text, wcsnlen(text, 32768)); }
-
-std::wstring Widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
 
 std::string Hex(uint32_t value) {
   char text[16];
   snprintf(text, sizeof(text), "0x%08lX", static_cast<unsigned long>(value));
   return text;
-}
-
-std::string ErrorText(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string message = length != 0 ? Narrow(text, length) : std::string();
-  LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == ' ' || message.back() == '.'))
-    message.pop_back();
-  return (message.empty() ? std::string("system error") : message) + " (error " +
-         std::to_string(error) + ")";
 }
 
 int64_t UnixSeconds(const FILETIME& time) {
@@ -228,7 +197,7 @@ AdapterList DxgiAdapters() {
   list.source = "DXGI";
   const LoadedModule dxgi(L"dxgi.dll");
   if (dxgi.module == nullptr)
-    return list.why = "dxgi.dll cannot be loaded: " + ErrorText(dxgi.error), list;
+    return list.why = "dxgi.dll cannot be loaded: " + SystemMessage(dxgi.error), list;
   using CreateFactory1 = HRESULT(WINAPI*)(REFIID, void**);
   const auto create = ProcedureOf<CreateFactory1>(dxgi.module, "CreateDXGIFactory1");
   if (create == nullptr) return list.why = "dxgi.dll has no CreateDXGIFactory1", list;
@@ -289,7 +258,7 @@ class PerMonitorDpi {
   void Fill(HMONITOR monitor, DisplayFacts* d) const {
     if (getDpi_ == nullptr) {
       d->dpiWhy = shcore_.module == nullptr
-                      ? "shcore.dll cannot be loaded (" + ErrorText(shcore_.error) + ")"
+                      ? "shcore.dll cannot be loaded (" + SystemMessage(shcore_.error) + ")"
                       : std::string("shcore.dll has no GetDpiForMonitor");
       return SystemDpi(d);
     }
@@ -397,10 +366,11 @@ std::string LocaleName(LCID locale) {
 bool VersionResource(const std::wstring& path, LibraryFileFacts* f) {
   DWORD ignored = 0;
   const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
-  if (size == 0) return f->versionWhy = "no version resource: " + ErrorText(GetLastError()), false;
+  if (size == 0)
+    return f->versionWhy = "no version resource: " + SystemMessage(GetLastError()), false;
   std::vector<unsigned char> block(size);
   if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data()))
-    return f->versionWhy = "the version resource cannot be read: " + ErrorText(GetLastError()),
+    return f->versionWhy = "the version resource cannot be read: " + SystemMessage(GetLastError()),
            false;
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
@@ -446,7 +416,7 @@ class Win32MachineQuery : public MachineQuery {
       d.totalMemory = memory.ullTotalPhys;
       d.availableMemory = memory.ullAvailPhys;
     } else {
-      d.memoryWhy = "GlobalMemoryStatusEx failed: " + ErrorText(GetLastError());
+      d.memoryWhy = "GlobalMemoryStatusEx failed: " + SystemMessage(GetLastError());
     }
     d.codePagesKnown = true;
     d.ansiCodePage = GetACP();
@@ -469,7 +439,7 @@ class Win32MachineQuery : public MachineQuery {
       f.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
       f.lastWrite = UnixSeconds(data.ftLastWriteTime);
     } else {
-      f.fileWhy = "cannot be examined: " + ErrorText(GetLastError());
+      f.fileWhy = "cannot be examined: " + SystemMessage(GetLastError());
     }
     VersionResource(wide, &f);
     return f;
