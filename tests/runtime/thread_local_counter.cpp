@@ -1,6 +1,7 @@
 // Each thread counts in its own thread_local; a thread_local object with a
 // constructor and a destructor is built in each thread that uses it and
-// destroyed when that thread ends.
+// destroyed when that thread ends, the main thread's before the program's
+// static objects.
 
 #include <atomic>
 #include <cstdio>
@@ -21,6 +22,11 @@ struct PerThread {
 };
 thread_local PerThread t_object;
 
+struct AtExit {
+  ~AtExit() { std::printf("static destroyed after %d thread objects\n", g_destroyed.load()); }
+};
+AtExit g_atExit;
+
 }  // namespace
 
 int main() {
@@ -35,9 +41,10 @@ int main() {
       ownObject[i] = t_object.id > 0;
     });
   for (std::thread& thread : threads) thread.join();
+  const int mainObject = t_object.id;
   std::printf("counters=%d,%d,%d,%d main=%d\n", counts[0], counts[1], counts[2], counts[3],
               t_counter);
-  std::printf("objects=%d,%d,%d,%d built=%d destroyed=%d\n", ownObject[0], ownObject[1],
-              ownObject[2], ownObject[3], g_built.load(), g_destroyed.load());
+  std::printf("objects=%d,%d,%d,%d,%d built=%d destroyed=%d\n", ownObject[0], ownObject[1],
+              ownObject[2], ownObject[3], mainObject > 0, g_built.load(), g_destroyed.load());
   return 0;
 }

@@ -11,7 +11,8 @@
 // thread_local objects with a dynamic initialiser are built on first use in
 // a thread (__dyn_tls_on_demand_init, over the .CRT$XDx table) or when the
 // thread starts; those with a destructor are destroyed when the thread ends
-// (__tlregdtor's list), as Visual C++'s runtime does.
+// (__tlregdtor's list), and a program's main thread's in exit(), before the
+// static objects, as Visual C++'s runtime does.
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -21,6 +22,8 @@
 extern "C" {
 
 typedef void(__cdecl* ZnTlsFunction)(void);
+__declspec(dllimport) void __cdecl _register_thread_local_exe_atexit_callback(
+    PIMAGE_TLS_CALLBACK callback);
 
 ULONG _tls_index = 0;
 
@@ -77,8 +80,13 @@ extern "C" {
 // The TLS callbacks, by Visual C++'s names: the compiler asks the linker to
 // keep __dyn_tls_init in a module with a dynamically initialised
 // thread_local.
-void NTAPI __dyn_tls_init(PVOID /*module*/, DWORD reason, PVOID /*reserved*/) {
+void NTAPI __dyn_tls_dtor(PVOID module, DWORD reason, PVOID reserved);
+
+void NTAPI __dyn_tls_init(PVOID module, DWORD reason, PVOID /*reserved*/) {
   if (reason == DLL_THREAD_ATTACH) __dyn_tls_on_demand_init();
+  // The UCRT's exit() runs a program's callback before the exit-time table.
+  if (reason == DLL_PROCESS_ATTACH && module == GetModuleHandleW(nullptr))
+    _register_thread_local_exe_atexit_callback(__dyn_tls_dtor);
 }
 
 // Newest first; a destructor may register another object's.
