@@ -58,6 +58,19 @@ struct ProblemCase {
 const ProblemCase kProblemCases[] = {
     {"MakerFolderMissing", [](Json* r) { (*r)["status"]["makerFolder"]["exists"] = false; },
      "maker-folder-missing", "error", "does not exist", true},
+    // As the status gives it: the missing folder also makes the log unwritable,
+    // which is the same fault and no second problem.
+    {"MakerFolderMissingAndLogUnwritable",
+     [](Json* r) {
+       (*r)["status"]["makerFolder"]["exists"] = false;
+       (*r)["status"]["log"]["writable"] = {
+           {"ok", false},
+           {"problem",
+            "the maker folder C:\\Tessarin2 does not exist, and the library never "
+            "makes it"},
+           {"why", nullptr}};
+     },
+     "maker-folder-missing", "error", "does not exist", true},
     {"LogFolderUnwritable",
      [](Json* r) {
        (*r)["status"]["log"]["writable"] = {
@@ -137,6 +150,10 @@ TEST(Problems, ACleanReportHasNone) {
   Json unknown = CleanReport();
   unknown["status"]["log"]["file"]["heldByAnotherProcess"] = nullptr;
   EXPECT_EQ(ProblemsJson(unknown), Json::array());
+  // gpu.info alone (trace level 1) is logging on.
+  Json info = CleanReport();
+  info["status"]["config"]["traceLevel"] = 1;
+  EXPECT_EQ(ProblemsJson(info), Json::array());
 }
 
 TEST(Problems, EachProblemIsRaisedWithItsSeverityAndFix) {
@@ -168,6 +185,14 @@ TEST(Problems, ErrorsComeFirstAndTheReportCarriesTheList) {
   const std::string page = ReportHtml(report);
   EXPECT_TRUE(Contains(page, "<section id=\"problems\" data-warnings=\"3\"")) << page;
   EXPECT_TRUE(Contains(page, "<li class=\"error\"><span class=\"badge error\">error</span>"));
+
+  // A note found before a warning still comes after it.
+  Json notes = CleanReport();
+  notes["status"]["config"]["traceLevel"] = 0;
+  notes["gpu"]["renderer"] = "llvmpipe (LLVM 15.0.6, 256 bits)";
+  codes.clear();
+  for (const Json& p : ProblemsJson(notes)) codes.push_back(p["code"]);
+  EXPECT_EQ(codes, (std::vector<std::string>{"software-renderer", "logging-off"}));
 }
 
 struct RendererCase {
@@ -272,6 +297,48 @@ TEST(MachineFacts, TwoAdaptersAndTwoDisplaysInJsonTextAndPage) {
   EXPECT_TRUE(Contains(page, "<strong>NVIDIA GeForce RTX 3060 Laptop GPU</strong>"));
   EXPECT_TRUE(Contains(page, "<strong>3840 &times; 2160</strong>"));
   EXPECT_TRUE(Contains(page, "<summary>4 extensions</summary>"));
+}
+
+struct MachineTextCase {
+  const char* name;
+  void (*change)(FakeMachineQuery* m);
+  const char* inText;
+  const char* notInText;  // null: nothing to refuse
+};
+
+// The rounding of the text, and what it leaves out because it is said already.
+TEST(MachineFacts, TheTextRoundsAsPeopleReadAndSaysEachThingOnce) {
+  const MachineTextCase cases[] = {
+      {"110 DPI", [](FakeMachineQuery* m) { m->displays.displays[0].dpi = 110; },
+       "110 DPI, scale 115 %", nullptr},
+      {"1 GiB", [](FakeMachineQuery* m) { m->adapters.adapters[1].dedicatedVideoMemory = 1 << 30; },
+       "1.0 GiB dedicated video", "1024 MiB"},
+      {"just below 1 GiB",
+       [](FakeMachineQuery* m) { m->adapters.adapters[1].dedicatedVideoMemory = (1 << 30) - 1; },
+       "1024 MiB dedicated video", nullptr},
+      {"equal product version",
+       [](FakeMachineQuery* m) { m->library.productVersion = m->library.fileVersion; },
+       "1.0.0.0 (from the version resource)", "product version"},
+      {"partial adapter list",
+       [](FakeMachineQuery* m) {
+         m->adapters.adapters.pop_back();
+         m->adapters.why =
+             "IDXGIFactory1::EnumAdapters1(2) failed with 0x887A0001; the adapters after it are "
+             "missing";
+       },
+       "0x887A0001; the adapters after it are missing", nullptr},
+  };
+  for (const MachineTextCase& c : cases) {
+    FakeMachineQuery machine = TwoAdapterMachine();
+    c.change(&machine);
+    Json status = Json::object();
+    AddMachineFacts(machine, "C:\\zn\\znutils.dll", "", &status);
+    const std::string text = MachineStatusText(status);
+    EXPECT_TRUE(Contains(text, c.inText)) << c.name << ": " << c.inText << " in\n" << text;
+    if (c.notInText != nullptr) {
+      EXPECT_FALSE(Contains(text, c.notInText)) << c.name << ": " << c.notInText << " in\n" << text;
+    }
+  }
 }
 
 TEST(MachineFacts, EveryFailedQuerySaysWhyAndTheReportStillComes) {
