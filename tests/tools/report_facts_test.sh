@@ -71,6 +71,27 @@ case "$mode" in
       2>"$work/without-dxgi.err" || true
     grep -q '"why": "dxgi.dll cannot be loaded' "$work/without-dxgi.json" ||
       { echo "FAIL: without dxgi.dll the adapters do not say why"; cat "$work/without-dxgi.json"; exit 1; }
+    # On an X display of its own Wine's DXGI names its stand-in adapter: it
+    # is marked as Wine's, and where OpenGL draws on llvmpipe behind it, that
+    # is a problem.
+    xvfb=""
+    trap 'rm -rf "$maker"; [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null' EXIT
+    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+    # On a desktop of its own, so that no desktop the runs above left
+    # without a display is used.
+    DISPLAY=:$(head -n1 "$work/display") zn_index=facts "$wine_run" explorer \
+      "/desktop=zninfo-facts-$$,64x64" "$program" --json report >"$work/on-x.json" \
+      2>"$work/on-x.err" || true
+    kill "$xvfb" 2>/dev/null; xvfb=""
+    grep -q '"standIn": "Wine [0-9.]*: its DXGI' "$work/on-x.json" ||
+      { echo "FAIL: on an X display the adapters are not marked as Wine's"; cat "$work/on-x.json"; exit 1; }
+    if grep -q '"renderer": "llvmpipe' "$work/on-x.json" &&
+       ! grep -q '"code": "adapter-mismatch"' "$work/on-x.json"; then
+      echo "FAIL: Wine's stand-in adapter over llvmpipe raises no problem"; cat "$work/on-x.json"; exit 1
+    fi
     ;;
   *) echo "unknown mode $mode" >&2; exit 2 ;;
 esac
@@ -144,6 +165,7 @@ case "$mode" in
 
     expect "the settings file, in the profile" '&lt;profile&gt;\AppData\Roaming\Tessarin2\debug.txt'
     expect "no adapters without a display, and why" "DXGI_ERROR_UNSUPPORTED"
+    expect "the display without an X display, marked as Wine's" "Wine's own</span>"
     ;;
 esac
 

@@ -46,6 +46,26 @@ Json CleanReport() {
   return BuildReportJson(parts);
 }
 
+// Wine's DXGI without a GPU: its default adapter.
+AdapterList WineStandIn() {
+  AdapterList list;
+  list.listed = true;
+  list.source = "DXGI";
+  list.standIn = "Wine 8.0: its DXGI names an adapter of its own choosing";
+  AdapterFacts a;
+  a.name = "NVIDIA GeForce GTX 470";
+  a.idsKnown = true;
+  a.vendorId = 0x10DE, a.deviceId = 0x06CD;
+  list.adapters = {a};
+  return list;
+}
+
+AdapterList OnlyAdapter(size_t which) {
+  AdapterList list = TwoAdapterMachine().Adapters();
+  list.adapters = {list.adapters[which]};
+  return list;
+}
+
 struct ProblemCase {
   const char* name;
   void (*spoil)(Json* report);
@@ -132,6 +152,11 @@ const ProblemCase kProblemCases[] = {
      "log-file-large", "warning", "the next start empties it: attach it now", true},
     {"Llvmpipe", [](Json* r) { (*r)["gpu"]["renderer"] = "llvmpipe (LLVM 15.0.6, 256 bits)"; },
      "software-renderer", "warning", "no hardware acceleration", true},
+    {"AdapterMismatch", [](Json* r) { (*r)["adapters"] = AdaptersJson(OnlyAdapter(1)); },
+     "adapter-mismatch", "warning",
+     "DXGI names the adapter \"Intel(R) UHD Graphics\", but the OpenGL renderer \"NVIDIA "
+     "GeForce RTX 3060/PCIe/SSE2\" is NVIDIA's",
+     true},
     {"LoggingOff", [](Json* r) { (*r)["status"]["config"]["traceLevel"] = 0; }, "logging-off",
      "note", "Logging is off", true},
     {"Console", [](Json* r) { (*r)["status"]["config"]["console"] = true; }, "console-log", "note",
@@ -193,6 +218,53 @@ TEST(Problems, ErrorsComeFirstAndTheReportCarriesTheList) {
   codes.clear();
   for (const Json& p : ProblemsJson(notes)) codes.push_back(p["code"]);
   EXPECT_EQ(codes, (std::vector<std::string>{"software-renderer", "logging-off"}));
+}
+
+struct AdapterPairCase {
+  const char* name;
+  AdapterList adapters;
+  const char* vendor;
+  const char* renderer;
+  const char* inText;  // null: no problem raised
+};
+
+// The adapter that the system names against the renderer that draws.
+TEST(Problems, AnAdapterThatIsNotTheRendererIsRaised) {
+  const AdapterPairCase cases[] = {
+      {"Wine's stand-in over llvmpipe", WineStandIn(), "Mesa/X.org",
+       "llvmpipe (LLVM 15.0.6, 256 bits)",
+       "DXGI names the adapter \"NVIDIA GeForce GTX 470\", but the OpenGL renderer \"llvmpipe "
+       "(LLVM 15.0.6, 256 bits)\" draws in software: the adapter is Wine's stand-in"},
+      {"NVIDIA over an AMD renderer", OnlyAdapter(0), "AMD", "AMD Radeon RX 6800 (radeonsi)",
+       "is AMD's: the application's OpenGL does not draw on that adapter"},
+      {"GDI Generic behind two cards", TwoAdapterMachine().Adapters(), "Microsoft Corporation",
+       "GDI Generic",
+       "the adapters \"NVIDIA GeForce RTX 3060 Laptop GPU\", \"Intel(R) UHD Graphics\", but"},
+      {"NVIDIA and its renderer", OnlyAdapter(0), "NVIDIA Corporation",
+       "NVIDIA GeForce RTX 3060 Laptop GPU/PCIe/SSE2", nullptr},
+      {"Wine's stand-in over the host's NVIDIA", WineStandIn(), "NVIDIA Corporation",
+       "NVIDIA GeForce GTX 1080/PCIe/SSE2", nullptr},
+      {"the laptop's second card draws", TwoAdapterMachine().Adapters(), "Intel",
+       "Mesa Intel(R) UHD Graphics (TGL GT1)", nullptr},
+      {"a software adapter and a software renderer", OnlyAdapter(2), "Mesa",
+       "llvmpipe (LLVM 15.0.6, 256 bits)", nullptr},
+      {"a renderer of no vendor that IDs tell", OnlyAdapter(0), "VMware, Inc.",
+       "SVGA3D; build: RELEASE", nullptr},
+      {"no adapter known", FailingMachine().Adapters(), "Mesa", "llvmpipe", nullptr},
+  };
+  for (const AdapterPairCase& c : cases) {
+    Json report = CleanReport();
+    report["adapters"] = AdaptersJson(c.adapters);
+    report["gpu"]["vendor"] = c.vendor;
+    report["gpu"]["renderer"] = c.renderer;
+    Json mismatch;
+    for (const Json& problem : ProblemsJson(report))
+      if (problem["code"] == "adapter-mismatch") mismatch = problem;
+    EXPECT_EQ(mismatch.is_object(), c.inText != nullptr) << c.name << ": " << mismatch.dump();
+    if (c.inText == nullptr || !mismatch.is_object()) continue;
+    EXPECT_EQ(mismatch["severity"], "warning") << c.name;
+    EXPECT_TRUE(Contains(mismatch["text"], c.inText)) << c.name << ": " << mismatch["text"];
+  }
 }
 
 struct RendererCase {
@@ -327,6 +399,11 @@ TEST(MachineFacts, TheTextRoundsAsPeopleReadAndSaysEachThingOnce) {
              "missing";
        },
        "0x887A0001; the adapters after it are missing", nullptr},
+      {"Wine's adapters", [](FakeMachineQuery* m) { m->adapters.standIn = "Wine 8.0: its own"; },
+       "adapter 1          Intel(R) UHD Graphics  (Wine's own)", nullptr},
+      {"Wine's displays", [](FakeMachineQuery* m) { m->displays.standIn = "Wine 8.0: its own"; },
+       "made up by         Wine 8.0: its own", nullptr},
+      {"the system's own", [](FakeMachineQuery*) {}, "Intel(R) UHD Graphics\n", "made up by"},
   };
   for (const MachineTextCase& c : cases) {
     FakeMachineQuery machine = TwoAdapterMachine();
@@ -339,6 +416,23 @@ TEST(MachineFacts, TheTextRoundsAsPeopleReadAndSaysEachThingOnce) {
       EXPECT_FALSE(Contains(text, c.notInText)) << c.name << ": " << c.notInText << " in\n" << text;
     }
   }
+}
+
+// Under Wine the adapter and the display are Wine's, and the page says so.
+TEST(MachineFacts, WinesStandInsAreMarkedAsWinesOwn) {
+  ReportParts parts = TwoAdapterReport();
+  parts.adapters = AdaptersJson(WineStandIn());
+  parts.displays["standIn"] = "Wine 8.0: it lists a display of its own";
+  const Json report = BuildReportJson(parts);
+  EXPECT_EQ(report["adapters"]["standIn"],
+            "Wine 8.0: its DXGI names an adapter of its own choosing");
+  const std::string text = DisplaysText(report["displays"]);
+  EXPECT_TRUE(Contains(text, "\\\\.\\DISPLAY2  (Wine's own)")) << text;
+  const std::string page = ReportHtml(report);
+  EXPECT_TRUE(Contains(page,
+                       "<strong>NVIDIA GeForce GTX 470</strong><br><span class=\"badge "
+                       "note\">Wine's own</span>"));
+  EXPECT_TRUE(Contains(page, "made up</span>by Wine 8.0: it lists a display of its own</div>"));
 }
 
 TEST(MachineFacts, EveryFailedQuerySaysWhyAndTheReportStillComes) {
