@@ -25,6 +25,22 @@ rm -rf "$work"
 mkdir -p "$work"
 page="$work/report.html"
 user=""
+# A file named gpu_bug where the log folder belongs: the library makes no
+# folder over it and logs nothing, which the report must say.
+file_in_place() {  # file_in_place MAKER COMMAND...: runs COMMAND with gpu_bug a file
+  maker_folder=$1
+  shift
+  mv "$maker_folder/gpu_bug" "$work/gpu_bug.aside"
+  printf 'not a folder\r\n' >"$maker_folder/gpu_bug"
+  "$@" >"$work/file-in-place.json" 2>"$work/file-in-place.err" || true
+  rm "$maker_folder/gpu_bug"
+  mv "$work/gpu_bug.aside" "$maker_folder/gpu_bug"
+  grep -q '"code": "folder-unwritable"' "$work/file-in-place.json" &&
+    grep -q 'gpu_bug is a file, not a folder' "$work/file-in-place.json" &&
+    ! grep -q 'lines go to' "$work/file-in-place.json" ||
+    { echo "FAIL: a file named gpu_bug passes as the log folder"; cat "$work/file-in-place.json"; exit 1; }
+}
+
 case "$mode" in
   sample)
     "$program" "$page" two-adapters
@@ -45,6 +61,8 @@ case "$mode" in
     grep -q '"profile": "' "$work/gpu.json" && grep -q '"count": [1-9]' "$work/gpu.json" &&
       grep -q '"GL_' "$work/gpu.json" ||
       { echo "FAIL: no profile or extensions in the GPU section"; cat "$work/gpu.json"; exit 1; }
+    file_in_place "$home/.config/Tessarin2" env -u DISPLAY -u XDG_CONFIG_HOME HOME="$home" \
+      USER="$user" "$program" --json report
     ;;
   wine)
     wine_run=$4 prefix=${5:?no Wine prefix given}
@@ -71,6 +89,7 @@ case "$mode" in
       2>"$work/without-dxgi.err" || true
     grep -q '"why": "dxgi.dll cannot be loaded' "$work/without-dxgi.json" ||
       { echo "FAIL: without dxgi.dll the adapters do not say why"; cat "$work/without-dxgi.json"; exit 1; }
+    file_in_place "$maker" env -u DISPLAY "$wine_run" "$program" --json report
     # On an X display of its own Wine's DXGI names its stand-in adapter: it
     # is marked as Wine's, and where OpenGL draws on llvmpipe behind it, that
     # is a problem.

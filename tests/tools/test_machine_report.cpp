@@ -73,6 +73,7 @@ struct ProblemCase {
   const char* severity;
   const char* inText;  // a part of the problem's text
   bool hasFix;
+  const char* inFix = nullptr;  // a part of the fix, where it depends on the cause
 };
 
 const ProblemCase kProblemCases[] = {
@@ -110,6 +111,17 @@ const ProblemCase kProblemCases[] = {
            {"why", nullptr}};
      },
      "folder-unwritable", "error", "cannot write its log: the log file cannot be made in", true},
+    {"LogFolderIsAFile",
+     [](Json* r) {
+       (*r)["status"]["log"]["folder"]["isFolder"] = false;
+       (*r)["status"]["log"]["writable"] = {
+           {"ok", false},
+           {"problem", "the log folder C:\\gpu_bug is a file, not a folder"},
+           {"why", nullptr},
+           {"reason", "not-a-folder"}};
+     },
+     "folder-unwritable", "error", "C:\\gpu_bug is a file, not a folder", true,
+     "move the file C:\\gpu_bug away"},
     {"SettingsNotRead",
      [](Json* r) {
        (*r)["status"]["settingsFile"]["state"] = "not-read";
@@ -192,6 +204,10 @@ TEST(Problems, EachProblemIsRaisedWithItsSeverityAndFix) {
     EXPECT_EQ(problems[0]["severity"], c.severity) << c.name;
     EXPECT_TRUE(Contains(problems[0]["text"], c.inText)) << c.name << ": " << problems[0]["text"];
     EXPECT_EQ(problems[0]["fix"].is_string(), c.hasFix) << c.name;
+    if (c.inFix != nullptr) {
+      EXPECT_TRUE(Contains(StringMember(problems[0], "fix"), c.inFix))
+          << c.name << ": " << problems[0]["fix"];
+    }
   }
 }
 

@@ -50,10 +50,13 @@ void Unwritable(const Json& log, Problems* p) {
   const Json& ok = Member(writable, "ok");
   if (!ok.is_boolean() || ok.get<bool>()) return;
   const std::string why = StringMember(writable, "why");
+  const std::string folder = StringMember(Member(log, "folder"), "path");
   p->Add("error", "folder-unwritable",
          "The library cannot write its log: " + StringMember(writable, "problem") +
              (why.empty() ? "" : ": " + why),
-         "give the user who runs the application write access to it");
+         StringMember(writable, "reason") == "not-a-folder"
+             ? "move the file " + folder + " away: the first log line then makes the folder"
+             : "give the user who runs the application write access to it");
 }
 
 void SettingsProblems(const Json& status, const Json& check, Problems* p) {

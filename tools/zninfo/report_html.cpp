@@ -247,13 +247,15 @@ std::string StatusHtml(const Json& status, size_t* warnings) {
                          " &middot; fence sync " +
                          (config.value("disableFenceSync", false) ? "disabled" : "not disabled"),
                      false, warnings);
+  const bool notAFolder = !folder.value("isFolder", true);
   rows += SummaryRow("log folder",
                      "<code>" + Html(StringMember(folder, "path")) + "</code>" +
-                         (folder.value("exists", false) ? ""
+                         (notAFolder ? " &mdash; a file, not a folder: no log file can be made"
+                          : folder.value("exists", false) ? ""
                           : log.value("writable", Json::object()).value("ok", true)
                               ? " &mdash; made by the first log line"
                               : " &mdash; missing, and it cannot be made"),
-                     false, warnings);
+                     notAFolder, warnings);
   const bool indexSet = index.value("set", false);
   const std::string refusal = StringMember(index, "refusal");
   rows += SummaryRow("zn_index",
