@@ -53,6 +53,8 @@ case "$mode" in
     printf 'gpu.info\r\n' >"$home/.config/Tessarin2/debug.txt"
     printf 'render  %s opened %s/scene.bin\r\n' "$user" "$home" \
       >"$home/.config/Tessarin2/gpu_bug/gpu-facts.txt"
+    # What the library in an earlier zninfo logged.
+    printf 'unknown  window raw opengl version 4.5\r\n' >"$home/.config/Tessarin2/gpu_bug/gpu-zninfo.txt"
     env -u DISPLAY -u XDG_CONFIG_HOME HOME="$home" USER="$user" zn_index=facts \
       "$program" report --redact --html "$page" >"$work/zninfo.out" 2>&1 || true
     # The context's profile and every extension, in the GPU section's JSON.
@@ -79,6 +81,7 @@ case "$mode" in
     printf 'gpu.info\r\n' >"$maker/debug.txt"
     printf 'render  %s opened C:\\users\\%s\\scene.bin\r\n' "$user" "$user" \
       >"$maker/gpu_bug/gpu-facts.txt"
+    printf 'unknown  window raw opengl version 4.5\r\n' >"$maker/gpu_bug/gpu-zninfo.txt"
     env -u DISPLAY zn_index=facts "$wine_run" "$program" report --redact --html "$page" \
       >"$work/zninfo.out" 2>&1 || true
     # Without dxgi.dll zninfo still starts and says why. (Wine's shell32
@@ -170,6 +173,7 @@ case "$mode" in
     expect "the profile folder, replaced" "&lt;profile&gt;"
     expect "the headline says it is redacted" "Redacted: the user's name"
     refuse "the user's name" "$user"
+    expect "zninfo's own log, told apart" "gpu-zninfo.txt <em>(zninfo's own, not the application's)</em>"
     host=$(hostname)
     [ -z "$host" ] || refuse "the machine's name" "$host"
     ;;
@@ -185,6 +189,9 @@ case "$mode" in
     expect "the settings file, in the profile" '&lt;profile&gt;\AppData\Roaming\Tessarin2\debug.txt'
     expect "no adapters without a display, and why" "DXGI_ERROR_UNSUPPORTED"
     expect "the display without an X display, marked as Wine's" "Wine's own</span>"
+    expect "the log file's holder, unknown" 'unknown</span>Log file holder unknown ('
+    expect "the log list's holder, unknown" 'unknown</span>holder unknown ('
+    refuse "the log list's holder, unknown, taken for a fault" "cannot be opened"
     ;;
 esac
 

@@ -187,6 +187,14 @@ TEST(Problems, ACleanReportHasNone) {
   Json unknown = CleanReport();
   unknown["status"]["log"]["file"]["heldByAnotherProcess"] = nullptr;
   EXPECT_EQ(ProblemsJson(unknown), Json::array());
+  // zninfo's own log, however large, is no part of the case.
+  Json own = CleanReport();
+  own["logFiles"]["files"].push_back({{"name", "gpu-zninfo.txt"},
+                                      {"path", "C:\\gpu_bug\\gpu-zninfo.txt"},
+                                      {"size", 2000000},
+                                      {"emptiedAtNextStart", true},
+                                      {"zninfosOwn", true}});
+  EXPECT_EQ(ProblemsJson(own), Json::array());
   // gpu.info alone (trace level 1) is logging on.
   Json info = CleanReport();
   info["status"]["config"]["traceLevel"] = 1;

@@ -115,7 +115,8 @@ void LogProblems(const Json& status, const Json& logFiles, Problems* p) {
   bool listed = false;
   for (const Json& f : Member(logFiles, "files")) {
     listed = true;
-    if (!f.value("emptiedAtNextStart", false)) continue;
+    // zninfo's own log is no part of the case.
+    if (!f.value("emptiedAtNextStart", false) || f.value("zninfosOwn", false)) continue;
     p->Add("warning", "log-file-large",
            "The log file " + StringMember(f, "path") + " is " +
                SizeText(f.value("size", uint64_t{0})) +

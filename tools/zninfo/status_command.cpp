@@ -195,7 +195,7 @@ std::string LogText(const Json& log, const Json& config) {
            std::to_string(log::kSizeLimit) + ")";
   t += Row("size", size);
   if (file["heldByAnotherProcess"].is_null())
-    t += Row("in use", "cannot be told: " + StringOf(file, "heldUnknown"));
+    t += Row("in use", "holder unknown (" + StringOf(file, "heldUnknown") + ")");
   else if (file["heldByAnotherProcess"].get<bool>())
     t += Row("in use",
              "held by another process with the same zn_index: this process will log "
