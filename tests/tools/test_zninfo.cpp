@@ -228,7 +228,17 @@ TEST(Status, SaysWhenAnotherProcessHoldsTheLogFile) {
   const ZninfoRun text = Zninfo(home, {}, {{"zn_index", "7"}});
   platform::CloseFile(held);
   const ZninfoRun released = Zninfo(home, {"--json"}, {{"zn_index", "7"}});
-  if (SystemListsFileUsers()) {
+#if defined(_WIN32)
+  const bool named = SystemListsFileUsers();  // Windows names the process, not how it opened it
+#else
+  const bool named = false;
+#endif
+  if (named) {
+    EXPECT_EQ(run["/log/file/heldByAnotherProcess"], json()) << run.output;
+    EXPECT_TRUE(Contains(text.output, "holder unknown (open in: zn_tools_tests.exe ("))
+        << text.output;
+    EXPECT_EQ(released["/log/file/heldByAnotherProcess"], false) << released.output;
+  } else if (SystemListsFileUsers()) {
     EXPECT_EQ(run["/log/file/heldByAnotherProcess"], true) << run.output;
     EXPECT_TRUE(Contains(text.output, "held by another process")) << text.output;
     EXPECT_TRUE(Contains(text.output, "this process will log nothing")) << text.output;
@@ -236,7 +246,7 @@ TEST(Status, SaysWhenAnotherProcessHoldsTheLogFile) {
   } else {
     // Said so, rather than guessed.
     EXPECT_EQ(run["/log/file/heldByAnotherProcess"], json()) << run.output;
-    EXPECT_TRUE(Contains(text.output, "in use             cannot be told: ")) << text.output;
+    EXPECT_TRUE(Contains(text.output, "in use             holder unknown (")) << text.output;
     EXPECT_EQ(released["/log/file/heldByAnotherProcess"], json()) << released.output;
   }
   EXPECT_EQ(ReadFileBytes(file), "earlier lines\r\n");  // looked at, never changed

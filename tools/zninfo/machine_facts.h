@@ -42,6 +42,9 @@ struct AdapterList {
   bool listed = false;
   std::string source;  // "DXGI", "/sys/class/drm"
   std::string why;     // why there is no list
+  // Who made the list up where it is no fact of the machine: under Wine,
+  // Wine's own DXGI answers with an adapter of its choosing. Empty: the system's.
+  std::string standIn;
   std::vector<AdapterFacts> adapters;
 };
 
@@ -64,6 +67,7 @@ struct DisplayList {
   bool listed = false;
   std::string source;
   std::string why;
+  std::string standIn;  // as AdapterList's: Wine lists a display of its own
   std::vector<DisplayFacts> displays;
 };
 

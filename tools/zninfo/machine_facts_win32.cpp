@@ -192,6 +192,16 @@ AdapterFacts DxgiAdapter(IDXGIAdapter1* adapter) {
   return a;
 }
 
+// Wine's version where this is Wine (its ntdll has wine_get_version, which
+// Windows' lacks); empty on Windows.
+std::string WineVersion() {
+  using WineVersionFn = const char*(CDECL*)();
+  const auto version =
+      ProcedureOf<WineVersionFn>(GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
+  const char* text = version != nullptr ? version() : nullptr;
+  return text != nullptr && *text != '\0' ? text : "";
+}
+
 AdapterList DxgiAdapters() {
   AdapterList list;
   list.source = "DXGI";
@@ -218,6 +228,12 @@ AdapterList DxgiAdapters() {
   }
   list.listed = true;
   if (list.adapters.empty() && list.why.empty()) list.why = "DXGI lists no adapter";
+  const std::string wine = WineVersion();
+  if (!wine.empty())
+    list.standIn = "Wine " + wine +
+                   ": its DXGI names an adapter of its own choosing, picked from the host's "
+                   "OpenGL renderer or a default where it knows none; its name, IDs, memory and "
+                   "driver version are Wine's, not the hardware's";
   return list;
 }
 
@@ -335,6 +351,11 @@ DisplayFacts Display(const DISPLAY_DEVICEW& device, const std::vector<Monitor>& 
 DisplayList DesktopDisplays() {
   DisplayList list;
   list.source = "EnumDisplayDevices, EnumDisplaySettingsEx";
+  const std::string wine = WineVersion();
+  if (!wine.empty())
+    list.standIn = "Wine " + wine +
+                   ": it lists a display of its own also where there is no X display; its mode "
+                   "is the X screen's, or made up where there is none";
   std::vector<Monitor> monitors;
   EnumDisplayMonitors(nullptr, nullptr, CollectMonitor, reinterpret_cast<LPARAM>(&monitors));
   const PerMonitorDpi dpi;
