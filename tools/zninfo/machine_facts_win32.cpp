@@ -487,7 +487,8 @@ class Win32MachineQuery : public MachineQuery {
     CharLowerBuffW(&lower[0], static_cast<DWORD>(lower.size()));
     for (const UINT codePage : {GetACP(), GetOEMCP()}) {
       if (codePage == CP_UTF8) continue;  // the UTF-8 form is matched already
-      for (const std::wstring* form : {&text, &upper, &lower}) {
+      const std::wstring* const casings[] = {&text, &upper, &lower};
+      for (const std::wstring* form : casings) {
         const int size = static_cast<int>(form->size());
         BOOL unspelled = FALSE;
         const int bytes =
