@@ -55,6 +55,15 @@ Identity Xabi() {
   return who;
 }
 
+// Named like the page's own tags.
+Identity Span() {
+  Identity who;
+  who.userName = "span";
+  who.machineName = "TD";
+  who.profileFolder = "/home/span";
+  return who;
+}
+
 Identity Natalya() {
   Identity who;
   who.userName = "\xD0\x9D\xD0\xB0\xD1\x82\xD0\xB0\xD0\xBB\xD1\x8C\xD1\x8F";  // Наталья
@@ -107,6 +116,7 @@ const Row kRows[] = {
      "<user> at <profile>/x"},
     // A path that only looks like an escape is the path.
     {Xabi, "C:\\Users\\xabi\\Desktop on XABI-PC", "<profile>\\Desktop on <machine>"},
+    {Span, "span and td", "<user> and <machine>"},
     // One user's name within another's machine name: the longest match,
     // the profile with its trailing separator, and whole words only.
     {JeanLuc, "jean-luc on JEAN", "<user> on <machine>"},
@@ -123,8 +133,18 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The page's tags, and its style sheet whole.
+std::vector<std::string> Tags(const std::string& page) {
+  std::vector<std::string> tags;
+  for (size_t at = 0; (at = page.find('<', at)) != std::string::npos; ++at) {
+    const bool style = page.compare(at, 6, "<style") == 0;
+    tags.push_back(page.substr(at, page.find(style ? "</style>" : ">", at) - at));
+  }
+  return tags;
+}
+
 TEST(Redact, EveryFormOfTheNamesInTextJsonAndPage) {
-  for (Identity (*who)() : {Ingrid, Juergen, JeanLuc, Natalya, Xabi}) {
+  for (Identity (*who)() : {Ingrid, Juergen, JeanLuc, Natalya, Xabi, Span}) {
     const Redaction r = RedactionFor(who());
     std::vector<std::string> lines, redacted;
     for (const Row& row : kRows) {
@@ -148,8 +168,9 @@ TEST(Redact, EveryFormOfTheNamesInTextJsonAndPage) {
     ASSERT_EQ(text.size(), lines.size() + 1);
     for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(text[i + 1], "  " + Visible(redacted[i]));
 
-    // The page, between its tags.
-    const std::string page = RedactHtml(ReportHtml(report), r);
+    // The page, between its tags, which stay as they are.
+    const std::string whole = ReportHtml(report), page = RedactHtml(whole, r);
+    EXPECT_EQ(Tags(page), Tags(whole));
     for (size_t i = 0; i < lines.size(); ++i)
       EXPECT_NE(page.find(">" + HtmlText(redacted[i]) + "<"), std::string::npos)
           << HtmlText(redacted[i]);
