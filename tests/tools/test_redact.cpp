@@ -32,10 +32,10 @@ Identity Juergen() {
   who.machineName = "WS-0042";
   who.profileFolder = "C:\\Users\\J\xC3\xBCrgen";
   who.profileShortPath = "C:\\Users\\JRGEN~1";
-  // Windows-1252 as it is and in capitals, and code page 850 (OEM), in
-  // which "\xFC" is 0x81.
-  who.userNameBytes = {"J\xFCrgen", "J\xDCRGEN", "J\x81rgen"};
-  who.profileFolderBytes = {"C:\\Users\\J\xFCrgen", "C:\\Users\\J\x81rgen"};
+  // Code page 850 (OEM), in which "\xFC" is 0x81; Windows-1252's bytes are
+  // read without the system's help.
+  who.userNameBytes = {"J\x81rgen"};
+  who.profileFolderBytes = {"C:\\Users\\J\x81rgen"};
   return who;
 }
 
@@ -61,6 +61,15 @@ Identity Span() {
   who.userName = "span";
   who.machineName = "TD";
   who.profileFolder = "/home/span";
+  return who;
+}
+
+// Named like the placeholders.
+Identity Placeholders() {
+  Identity who;
+  who.userName = "user";
+  who.machineName = "machine";
+  who.profileFolder = "/home/user";
   return who;
 }
 
@@ -117,12 +126,15 @@ const Row kRows[] = {
     // A path that only looks like an escape is the path.
     {Xabi, "C:\\Users\\xabi\\Desktop on XABI-PC", "<profile>\\Desktop on <machine>"},
     {Span, "span and td", "<user> and <machine>"},
+    // Redacted twice, as the report is: once whole, once as it is written.
+    {Placeholders, "user on machine in /home/user/x", "<user> on <machine> in <profile>/x"},
     // One user's name within another's machine name: the longest match,
     // the profile with its trailing separator, and whole words only.
     {JeanLuc, "jean-luc on JEAN", "<user> on <machine>"},
     {JeanLuc, "C:\\Users\\jean-luc\\AppData\\x", "<profile>\\AppData\\x"},
     {JeanLuc, "home C:\\Users\\jean-luc", "home <profile>"},
     {JeanLuc, "jeannette", "jeannette"},
+    {JeanLuc, "dejean and jeanlucien", "dejean and jeanlucien"},
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -144,7 +156,7 @@ std::vector<std::string> Tags(const std::string& page) {
 }
 
 TEST(Redact, EveryFormOfTheNamesInTextJsonAndPage) {
-  for (Identity (*who)() : {Ingrid, Juergen, JeanLuc, Natalya, Xabi, Span}) {
+  for (Identity (*who)() : {Ingrid, Juergen, JeanLuc, Natalya, Xabi, Span, Placeholders}) {
     const Redaction r = RedactionFor(who());
     std::vector<std::string> lines, redacted;
     for (const Row& row : kRows) {
@@ -157,8 +169,9 @@ TEST(Redact, EveryFormOfTheNamesInTextJsonAndPage) {
     const Json report = BuildReportJson(parts);
     SCOPED_TRACE(who().userName);
 
-    // The JSON: every string redacted, then written; read back as it was.
-    const Json json = Json::parse(DumpJson(Redacted(report, r)));
+    // The JSON: every string redacted, twice as zninfo does, then written;
+    // read back as it was.
+    const Json json = Json::parse(DumpJson(Redacted(Redacted(report, r), r)));
     ASSERT_EQ(json["logTail"]["lines"].size(), lines.size());
     for (size_t i = 0; i < lines.size(); ++i)
       EXPECT_EQ(RecoverBytes(json["logTail"]["lines"][i].get<std::string>()), redacted[i]);
