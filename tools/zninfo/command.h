@@ -11,6 +11,7 @@
 #define ZNUTILS_TOOLS_ZNINFO_COMMAND_H
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,9 +35,14 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitWarnings = 1;  // the settings file is read, with warnings
 inline constexpr int kExitFailed = 2;    // not read, missing, no library, no context, bad usage
 
+struct Redaction;  // redact.h
+
 struct Report {
   Json json = Json::object();
   int exitStatus = kExitOk;
+  // Set for a report that is to leave out who made it: applied to the JSON
+  // or the text when it is written, after every part is in.
+  std::shared_ptr<const Redaction> redaction;
 };
 
 struct Command {

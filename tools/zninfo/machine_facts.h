@@ -104,6 +104,13 @@ struct Identity {
   std::string userName;
   std::string machineName;
   std::string profileFolder;  // "C:\Users\ana", "/home/ana"
+  // The same names as the system also writes them, where it has them: the
+  // DNS host name and the fully qualified one beside the NetBIOS name, the
+  // profile's short (8.3) path "C:\Users\INGRID~1", and the bytes of the
+  // user's name and the profile in the ANSI and OEM code pages.
+  std::vector<std::string> machineNames;
+  std::string profileShortPath;
+  std::vector<std::string> userNameBytes, profileFolderBytes;
 };
 
 class MachineQuery {

@@ -18,6 +18,7 @@
 #include "zninfo/host.h"
 #include "zninfo/json_text.h"
 #include "zninfo/library.h"
+#include "zninfo/redact.h"
 
 namespace zn::zninfo {
 namespace {
@@ -82,15 +83,20 @@ int Run(const Command& command, bool json, Streams* streams) {
   const std::string missed = library != nullptr ? library->NoticeProblem() : std::string();
   if (!missed.empty()) report.json["noticesMissed"] = missed;
 
+  if (report.redaction) report.json = Redacted(report.json, *report.redaction);
+  // The text as a whole too: its rendering adds texts of its own.
+  const auto text = [&](const std::string& t) {
+    return report.redaction ? Redact(t, *report.redaction) : t;
+  };
   if (json) {
     streams->Write(DumpJson(report.json));
   } else if (report.json.contains("error")) {
-    streams->Write("zninfo" + (command.name.empty() ? "" : " " + command.name) + ": " +
-                       report.json["error"].get<std::string>() + "\n" + NoticesText(report.json),
+    streams->Write(text("zninfo" + (command.name.empty() ? "" : " " + command.name) + ": " +
+                        report.json["error"].get<std::string>() + "\n" + NoticesText(report.json)),
                    true);
   } else {
-    streams->Write(command.renderText(report.json) +
-                   (command.showsNotices ? std::string() : NoticesText(report.json)));
+    streams->Write(text(command.renderText(report.json) +
+                        (command.showsNotices ? std::string() : NoticesText(report.json))));
   }
   return report.exitStatus;
 }

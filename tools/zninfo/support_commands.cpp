@@ -459,10 +459,15 @@ Report BuildSupportReport(Library& library, const SupportPaths& paths, const std
   Report report;
   report.json = BuildReportJson(parts);
   if (!htmlFile.empty()) report.json["page"] = htmlFile;
-  if (redact) RedactReport(SystemMachineQuery().Who(), &report.json);
+  if (redact) {
+    const Identity who = SystemMachineQuery().Who();
+    RedactReport(who, &report.json);
+    report.redaction = std::make_shared<const Redaction>(RedactionFor(who));
+  }
   if (!htmlFile.empty()) {
+    const std::string page = ReportHtml(report.json, ReportText(report.json));
     const StoreResult stored =
-        StoreFile(htmlFile, ReportHtml(report.json, ReportText(report.json)), true);
+        StoreFile(htmlFile, report.redaction ? RedactHtml(page, *report.redaction) : page, true);
     if (!stored.ok) {
       report.json["error"] = "cannot write the page " + htmlFile + ": " + stored.why;
       report.exitStatus = kExitFailed;
