@@ -619,6 +619,59 @@ TEST(SupportLog, ShowTakesTheTailOfALargeLogFromItsEnd) {
   EXPECT_EQ(tail.end, std::filesystem::file_size(path));
 }
 
+// A log that each line of the application made, `size` bytes long.
+std::string ApplicationLog(size_t size, const std::string& tag) {
+  std::string log;
+  for (size_t line = 0; log.size() < size; ++line)
+    log += tag + "  frame " + std::to_string(line) + " drawn\r\n";
+  log.resize(size);
+  return log;
+}
+
+// A large log whose end is zeros without a line end, as a crash can leave
+// it: the tail (of "log show" and of the report) is the last bytes of that
+// line, marked as cut, and nothing before it is read. The file is sparse.
+TEST(SupportLog, TheTailCutsALineLongerThanTheLibraryWrites) {
+  TestHome home;
+  home.WriteSettings("gpu.info\n");
+  std::filesystem::create_directories(home.logFolder());
+  const std::filesystem::path path = home.logFolder() / "gpu-.txt";
+  WriteFileBytes(path, "first  line\r\nsecond  line\r\n");
+  std::filesystem::resize_file(path, 300000000);
+  const std::string cut = std::string(static_cast<size_t>(zninfo::kMaxLineBytes), '\0');
+
+  const ProbeResult text = home.RunProgram("zninfo", {"log", "show", "--tail", "5"}, kNoIndex);
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_TRUE(text.output == zninfo::kCutLineMark + cut) << text.output.size() << " bytes";
+  const Json json = JsonOf(Zninfo(home, {"--json", "log", "show", "--tail", "5"}));
+  EXPECT_EQ(json["firstLineCut"], true) << json.dump().substr(0, 300);
+  ASSERT_EQ(json["lines"].size(), 1u);
+  EXPECT_TRUE(json["lines"][0] == zninfo::kCutLineMark + cut);
+  const Json report =
+      JsonOf(Zninfo(home, {"--json", "report"}, {{"zn_index", ""}, {"DISPLAY", ""}}));
+  EXPECT_EQ(report["logTail"]["firstLineCut"], true) << report.dump().substr(0, 300);
+  EXPECT_EQ(report["logTail"]["lines"].size(), 1u);
+}
+
+// "log show" without --tail copies the file's bytes whatever its size,
+// never holding it whole; as lines (--json) a file above what zninfo takes
+// whole is refused, with what to do instead.
+TEST(SupportLog, ShowCopiesAFileOfAnySizeAndJsonSaysWhereItStops) {
+  TestHome home;
+  home.WriteSettings("gpu.info\n");
+  std::filesystem::create_directories(home.logFolder());
+  const std::string log = ApplicationLog(zninfo::kMaxWholeLogBytes + 100000, "render") + "end\n";
+  WriteFileBytes(home.logFolder() / "gpu-.txt", log);
+  const ProbeResult text = home.RunProgram("zninfo", {"log", "show"}, kNoIndex);
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_TRUE(text.output == log) << text.output.size() << " of " << log.size() << " bytes";
+  const ZninfoResult json = Zninfo(home, {"--json", "log", "show"});
+  EXPECT_EQ(json.exitCode, 2);
+  EXPECT_NE(JsonOf(json).value("error", "").find("--tail N gives its last lines"),
+            std::string::npos)
+      << json.output.substr(0, 500);
+}
+
 #ifdef _WIN32
 // zninfo run with this process's own environment, which holds what no
 // UTF-8 spells; its standard output.
@@ -700,15 +753,6 @@ TEST(SupportLog, AFileNameThatIsNotUtf16IsListedAndReported) {
   DeleteFileW(name.c_str());
 }
 #endif
-
-// A log that each line of the application made, `size` bytes long.
-std::string ApplicationLog(size_t size, const std::string& tag) {
-  std::string log;
-  for (size_t line = 0; log.size() < size; ++line)
-    log += tag + "  frame " + std::to_string(line) + " drawn\r\n";
-  log.resize(size);
-  return log;
-}
 
 // Tracing on, a log above the limit (which a process that opens it empties)
 // and one below it (which a process adds to): every command, with either
