@@ -409,6 +409,18 @@ TEST(SupportLog, ListsEveryLogFileAndTheOneAProcessHolds) {
   EXPECT_NE(refused.output.find("refuses the instance index"), std::string::npos) << refused.output;
 }
 
+#ifdef _WIN32
+// Whether this system opens a read-only file for writing anyway: Wine keeps
+// the attribute as the Unix mode, which root writes through.
+bool OpensReadOnlyForWriting(const std::filesystem::path& path) {
+  const HANDLE file = CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+#endif
+
 struct ListedCase {
   const char* index;  // of gpu-<index>.txt
   size_t size;        // of x's
@@ -421,6 +433,9 @@ struct ListedCase {
   const char* problem;  // part of "accessProblem"; null: none
   bool emptied;
   bool libraryLogs;  // a library that starts now logs to it
+  // The system under the tests lets the library write it anyway (set by
+  // `make`), so what the library does shows nothing.
+  bool libraryMayLog = false;
 };
 
 // What "zninfo log" says of each file is what a library that starts with its
@@ -476,9 +491,12 @@ TEST(SupportLog, SaysOfEachFileWhatTheNextStartMeets) {
   for (const ListedCase& c : cases) {
     const std::filesystem::path path = home.logFolder() / ("gpu-" + std::string(c.index) + ".txt");
     WriteFileBytes(path, std::string(c.size, 'x'));
-    if (c.make(path))
+    if (c.make(path)) {
       made.push_back(c);
-    else
+#ifdef _WIN32
+      made.back().libraryMayLog = !c.libraryLogs && OpensReadOnlyForWriting(path);
+#endif
+    } else
       std::filesystem::remove(path);
   }
   const ZninfoResult list = Zninfo(home, {"--json", "log"});
@@ -515,7 +533,8 @@ TEST(SupportLog, SaysOfEachFileWhatTheNextStartMeets) {
     const std::string expected = !c.libraryLogs ? std::string(c.size, 'x')
                                  : c.emptied    ? line
                                                 : std::string(c.size, 'x') + line;
-    EXPECT_TRUE(after[i] == expected) << c.index << ": " << after[i].size() << " bytes";
+    if (!c.libraryMayLog)
+      EXPECT_TRUE(after[i] == expected) << c.index << ": " << after[i].size() << " bytes";
     const size_t row = text.output.find("gpu-" + std::string(c.index) + ".txt");
     ASSERT_NE(row, std::string::npos) << text.output;
     const std::string shown = text.output.substr(row, text.output.find('\n', row) - row);
