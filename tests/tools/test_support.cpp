@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 
 #include "child_process.h"
 #include "file_users.h"
@@ -496,8 +497,10 @@ TEST(SupportLog, SaysOfEachFileWhatTheNextStartMeets) {
 #ifdef _WIN32
       made.back().libraryMayLog = !c.libraryLogs && OpensReadOnlyForWriting(path);
 #endif
-    } else
+    } else {
+      std::cout << "gpu-" << c.index << ".txt is left out: this system cannot make it so\n";
       std::filesystem::remove(path);
+    }
   }
   const ZninfoResult list = Zninfo(home, {"--json", "log"});
   const ZninfoResult text = Zninfo(home, {"log"});
@@ -539,6 +542,8 @@ TEST(SupportLog, SaysOfEachFileWhatTheNextStartMeets) {
     ASSERT_NE(row, std::string::npos) << text.output;
     const std::string shown = text.output.substr(row, text.output.find('\n', row) - row);
     EXPECT_EQ(shown.find("emptied at the next start") != std::string::npos, c.emptied) << shown;
+    if (std::string(c.access) == "cannot-open")
+      EXPECT_NE(shown.find(std::string("cannot be opened: ")), std::string::npos) << shown;
   }
 }
 
