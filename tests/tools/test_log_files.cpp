@@ -163,6 +163,12 @@ TEST(ReadLogTail, SaysWhyAFileCannotBeRead) {
        "The device is not ready."},
       {"its size cannot be had", [](fake::FakeState& s) { s.fileSizeFails = true; }, 5,
        "its size cannot be read"},
+      {"more lines than are taken at once",
+       [&path](fake::FakeState& s) {
+         for (std::string& f = s.files[path]; f.size() <= kMaxWholeLogBytes + 100000;)
+           f += "render  a frame\r\n";
+       },
+       10000000, "lines hold more than the 16777216 bytes that zninfo takes at once"},
       {"too large to be taken whole",
        [&path](fake::FakeState& s) { s.files[path].resize(kMaxWholeLogBytes + 1, 'x'); }, 0,
        "more than the 16777216 that zninfo takes whole"},

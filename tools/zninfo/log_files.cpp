@@ -347,6 +347,14 @@ LogTail ReadLogTail(const std::string& path, size_t count, uint32_t block) {
     }
     blocks.emplace_back(buffer.data(), have);
     if (count == 0) continue;
+    if (size - start > kMaxWholeLogBytes + block) {
+      // So many lines that they hold more than the whole file may.
+      tail.why = "its last " + std::to_string(count) + " lines hold more than the " +
+                 std::to_string(kMaxWholeLogBytes) +
+                 " bytes that zninfo takes at once: ask for fewer, or \"zninfo log show\" "
+                 "without --tail and --json copies all of it";
+      return tail;
+    }
     for (uint64_t at = start + have; at > start && !found; --at) {
       const uint64_t byte = at - 1;
       if (buffer[static_cast<size_t>(byte - start)] == '\n' && byte + 1 != size) {

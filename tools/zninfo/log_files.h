@@ -77,7 +77,8 @@ struct LogTail {
 };
 
 // The most of a log file that is read whole (the lines of "--json log show"
-// without --tail); the text of "log show" copies a file of any size.
+// without --tail), and about the most that a tail holds; the text of "log
+// show" without --tail copies a file of any size.
 inline constexpr uint64_t kMaxWholeLogBytes = 16 * 1024 * 1024;
 
 // The last `count` lines of the log file at `path` (0: the whole file, which
@@ -85,7 +86,8 @@ inline constexpr uint64_t kMaxWholeLogBytes = 16 * 1024 * 1024;
 // LastLines counts them. Read backwards from the end in blocks of `block` bytes, each
 // read and searched once, so that the tail of a large log costs no more than
 // the tail; a line longer than kMaxLineBytes is cut (`cut`), and then it is
-// the first line given, even if fewer than `count` were found.
+// the first line given, even if fewer than `count` were found. Lines that
+// hold more than kMaxWholeLogBytes are not read (`why` says so).
 LogTail ReadLogTail(const std::string& path, size_t count, uint32_t block = 65536);
 
 // The bytes of the log file at `path`, up to the size it had when opened,
