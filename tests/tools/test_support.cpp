@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 
 #include "child_process.h"
 #include "file_users.h"
@@ -409,6 +410,143 @@ TEST(SupportLog, ListsEveryLogFileAndTheOneAProcessHolds) {
   EXPECT_NE(refused.output.find("refuses the instance index"), std::string::npos) << refused.output;
 }
 
+#ifdef _WIN32
+// Whether this system opens a read-only file for writing anyway: Wine keeps
+// the attribute as the Unix mode, which root writes through.
+bool OpensReadOnlyForWriting(const std::filesystem::path& path) {
+  const HANDLE file = CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+#endif
+
+struct ListedCase {
+  const char* index;  // of gpu-<index>.txt
+  size_t size;        // of x's
+  // What else makes the file what the case is: false when this system
+  // cannot (the case is left out). `undo` puts back what the test's
+  // clean-up needs.
+  std::function<bool(const std::filesystem::path&)> make;
+  std::function<void(const std::filesystem::path&)> undo;
+  const char* access;   // where the system lists which processes have a file open
+  const char* problem;  // part of "accessProblem"; null: none
+  bool emptied;
+  bool libraryLogs;  // a library that starts now logs to it
+  // The system under the tests lets the library write it anyway (set by
+  // `make`), so what the library does shows nothing.
+  bool libraryMayLog = false;
+};
+
+// What "zninfo log" says of each file is what a library that starts with its
+// index then meets: a file of exactly 1 MiB is kept and one byte more is
+// emptied; a file that the library cannot open says why; a lock of another
+// kind than the library's keeps no library out.
+TEST(SupportLog, SaysOfEachFileWhatTheNextStartMeets) {
+  std::vector<int> locks;
+  const auto none = [](const std::filesystem::path&) { return true; };
+  const auto nothing = [](const std::filesystem::path&) {};
+  std::vector<ListedCase> cases = {
+      {"limit", 1048576, none, nothing, "free", nullptr, false, true},
+      {"above", 1048577, none, nothing, "free", nullptr, true, true},
+  };
+#ifdef _WIN32
+  cases.push_back({"readonly", 100,
+                   [](const std::filesystem::path& path) {
+                     return SetFileAttributesW(path.wstring().c_str(), FILE_ATTRIBUTE_READONLY) !=
+                            FALSE;
+                   },
+                   [](const std::filesystem::path& path) {
+                     SetFileAttributesW(path.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+                   },
+                   "cannot-open", "read-only", false, false});
+#else
+  // Root opens any file but an immutable one.
+  cases.push_back({"immutable", 100,
+                   [](const std::filesystem::path& path) {
+                     return system(("chattr +i '" + path.string() + "' 2>/dev/null").c_str()) == 0;
+                   },
+                   [](const std::filesystem::path& path) {
+                     system(("chattr -i '" + path.string() + "'").c_str());
+                   },
+                   "cannot-open", "Operation not permitted", false, false});
+  // A POSIX record lock of this process's, which zninfo must not take for
+  // the library's own lock.
+  cases.push_back({"recordlock", 100,
+                   [&locks](const std::filesystem::path& path) {
+                     const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+                     struct flock lock = {};
+                     lock.l_type = F_WRLCK;
+                     lock.l_whence = SEEK_SET;
+                     if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) return false;
+                     locks.push_back(fd);
+                     return true;
+                   },
+                   nothing, "free", nullptr, false, true});
+#endif
+  TestHome home;
+  home.WriteSettings("gpu.info\n");
+  std::filesystem::create_directories(home.logFolder());
+  std::vector<ListedCase> made;
+  for (const ListedCase& c : cases) {
+    const std::filesystem::path path = home.logFolder() / ("gpu-" + std::string(c.index) + ".txt");
+    WriteFileBytes(path, std::string(c.size, 'x'));
+    if (c.make(path)) {
+      made.push_back(c);
+#ifdef _WIN32
+      made.back().libraryMayLog = !c.libraryLogs && OpensReadOnlyForWriting(path);
+#endif
+    } else {
+      std::cout << "gpu-" << c.index << ".txt is left out: this system cannot make it so\n";
+      std::filesystem::remove(path);
+    }
+  }
+  const ZninfoResult list = Zninfo(home, {"--json", "log"});
+  const ZninfoResult text = Zninfo(home, {"log"});
+  std::vector<std::string> after;  // each file once a library has started with its index
+  for (const ListedCase& c : made) {
+    const std::filesystem::path path = home.logFolder() / ("gpu-" + std::string(c.index) + ".txt");
+    home.RunProbe({"log-write", "-", "0", "1", "start", "line"}, {{"zn_index", c.index}});
+    c.undo(path);
+    after.push_back(ReadFileBytes(path));
+  }
+  for (const int fd : locks) close(fd);
+
+  ASSERT_EQ(list.exitCode, 0) << list.output;
+  const Json files = JsonOf(list)["files"];
+  ASSERT_EQ(files.size(), made.size()) << list.output;
+  for (size_t i = 0; i < made.size(); ++i) {
+    const ListedCase& c = made[i];
+    const Json* file = nullptr;
+    for (const Json& f : files)
+      if (f["index"] == c.index) file = &f;
+    ASSERT_NE(file, nullptr) << c.index << " is not listed: " << list.output;
+    EXPECT_EQ((*file)["size"], c.size) << c.index;
+    EXPECT_EQ((*file)["emptiedAtNextStart"], c.emptied) << c.index;
+    const bool listsUsers = SystemListsFileUsers() || std::string(c.access) != "free";
+    EXPECT_EQ((*file)["access"], std::string(listsUsers ? c.access : "unknown"))
+        << c.index << ": " << *file;
+    if (c.problem != nullptr)
+      EXPECT_NE((*file).value("accessProblem", Json("")).dump().find(c.problem), std::string::npos)
+          << c.index << ": " << *file;
+    // What zninfo said is what happened: the file was emptied for the line,
+    // or kept with the line after it, or left as it was.
+    const std::string line = "start  line\r\n";
+    const std::string expected = !c.libraryLogs ? std::string(c.size, 'x')
+                                 : c.emptied    ? line
+                                                : std::string(c.size, 'x') + line;
+    if (!c.libraryMayLog)
+      EXPECT_TRUE(after[i] == expected) << c.index << ": " << after[i].size() << " bytes";
+    const size_t row = text.output.find("gpu-" + std::string(c.index) + ".txt");
+    ASSERT_NE(row, std::string::npos) << text.output;
+    const std::string shown = text.output.substr(row, text.output.find('\n', row) - row);
+    EXPECT_EQ(shown.find("emptied at the next start") != std::string::npos, c.emptied) << shown;
+    if (std::string(c.access) == "cannot-open")
+      EXPECT_NE(shown.find(std::string("cannot be opened: ")), std::string::npos) << shown;
+  }
+}
+
 TEST(SupportReport, HoldsItsSectionsAsJsonAndAsText) {
   TestHome home;
   home.WriteSettings("gpu.trace_al\r\ngpu.info\r\ngpu.version = 2\r\n");
@@ -505,6 +643,59 @@ TEST(SupportLog, ShowTakesTheTailOfALargeLogFromItsEnd) {
   EXPECT_EQ(tail.end, std::filesystem::file_size(path));
 }
 
+// A log that each line of the application made, `size` bytes long.
+std::string ApplicationLog(size_t size, const std::string& tag) {
+  std::string log;
+  for (size_t line = 0; log.size() < size; ++line)
+    log += tag + "  frame " + std::to_string(line) + " drawn\r\n";
+  log.resize(size);
+  return log;
+}
+
+// A large log whose end is zeros without a line end, as a crash can leave
+// it: the tail (of "log show" and of the report) is the last bytes of that
+// line, marked as cut, and nothing before it is read. The file is sparse.
+TEST(SupportLog, TheTailCutsALineLongerThanTheLibraryWrites) {
+  TestHome home;
+  home.WriteSettings("gpu.info\n");
+  std::filesystem::create_directories(home.logFolder());
+  const std::filesystem::path path = home.logFolder() / "gpu-.txt";
+  WriteFileBytes(path, "first  line\r\nsecond  line\r\n");
+  std::filesystem::resize_file(path, 300000000);
+  const std::string cut = std::string(static_cast<size_t>(zninfo::kMaxLineBytes), '\0');
+
+  const ProbeResult text = home.RunProgram("zninfo", {"log", "show", "--tail", "5"}, kNoIndex);
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_TRUE(text.output == zninfo::kCutLineMark + cut) << text.output.size() << " bytes";
+  const Json json = JsonOf(Zninfo(home, {"--json", "log", "show", "--tail", "5"}));
+  EXPECT_EQ(json["firstLineCut"], true) << json.dump().substr(0, 300);
+  ASSERT_EQ(json["lines"].size(), 1u);
+  EXPECT_TRUE(json["lines"][0] == zninfo::kCutLineMark + cut);
+  const Json report =
+      JsonOf(Zninfo(home, {"--json", "report"}, {{"zn_index", ""}, {"DISPLAY", ""}}));
+  EXPECT_EQ(report["logTail"]["firstLineCut"], true) << report.dump().substr(0, 300);
+  EXPECT_EQ(report["logTail"]["lines"].size(), 1u);
+}
+
+// "log show" without --tail copies the file's bytes whatever its size,
+// never holding it whole; as lines (--json) a file above what zninfo takes
+// whole is refused, with what to do instead.
+TEST(SupportLog, ShowCopiesAFileOfAnySizeAndJsonSaysWhereItStops) {
+  TestHome home;
+  home.WriteSettings("gpu.info\n");
+  std::filesystem::create_directories(home.logFolder());
+  const std::string log = ApplicationLog(zninfo::kMaxWholeLogBytes + 100000, "render") + "end\n";
+  WriteFileBytes(home.logFolder() / "gpu-.txt", log);
+  const ProbeResult text = home.RunProgram("zninfo", {"log", "show"}, kNoIndex);
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_TRUE(text.output == log) << text.output.size() << " of " << log.size() << " bytes";
+  const ZninfoResult json = Zninfo(home, {"--json", "log", "show"});
+  EXPECT_EQ(json.exitCode, 2);
+  EXPECT_NE(JsonOf(json).value("error", "").find("--tail N gives its last lines"),
+            std::string::npos)
+      << json.output.substr(0, 500);
+}
+
 #ifdef _WIN32
 // zninfo run with this process's own environment, which holds what no
 // UTF-8 spells; its standard output.
@@ -586,15 +777,6 @@ TEST(SupportLog, AFileNameThatIsNotUtf16IsListedAndReported) {
   DeleteFileW(name.c_str());
 }
 #endif
-
-// A log that each line of the application made, `size` bytes long.
-std::string ApplicationLog(size_t size, const std::string& tag) {
-  std::string log;
-  for (size_t line = 0; log.size() < size; ++line)
-    log += tag + "  frame " + std::to_string(line) + " drawn\r\n";
-  log.resize(size);
-  return log;
-}
 
 // Tracing on, a log above the limit (which a process that opens it empties)
 // and one below it (which a process adds to): every command, with either

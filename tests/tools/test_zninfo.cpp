@@ -140,6 +140,34 @@ TEST(Status, SaysWhenTheLogFolderCannotBeWritten) {
 }
 #endif
 
+#if defined(_WIN32)
+// The library opens its log file for writing, which a read-only file
+// refuses: the status says so, with the system's reason.
+TEST(Status, SaysWhenTheLogFileIsReadOnly) {
+  TestHome home;
+  home.WriteSettings("gpu.info\n");
+  std::filesystem::create_directories(home.logFolder());
+  const std::filesystem::path file = home.logFolder() / "gpu-.txt";
+  WriteFileBytes(file, "earlier\r\n");
+  ASSERT_TRUE(SetFileAttributesW(file.wstring().c_str(), FILE_ATTRIBUTE_READONLY));
+  // Wine keeps the attribute as the Unix mode, which root writes through:
+  // there the library's own open shows nothing.
+  const HANDLE writer = CreateFileW(file.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool writableAnyway = writer != INVALID_HANDLE_VALUE;
+  if (writableAnyway) CloseHandle(writer);
+  const ZninfoRun run = Zninfo(home, {"--json"}, kNoIndex);
+  // The library really cannot: its line is lost.
+  const ProbeResult logged = home.RunProbe({"log-write", "-", "0", "1", "t", "m"}, kNoIndex);
+  SetFileAttributesW(file.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(logged.exitCode, 0);
+  if (!writableAnyway) EXPECT_EQ(ReadFileBytes(file), "earlier\r\n");
+  EXPECT_EQ(run["/log/writable/ok"], false) << run.output;
+  EXPECT_TRUE(Contains(run["/log/writable/problem"].dump(), "cannot be written")) << run.output;
+  EXPECT_TRUE(run["/log/writable/why"].is_string() && run["/log/writable/why"] != "") << run.output;
+}
+#endif
+
 class RefusedIndex : public testing::TestWithParam<std::string> {};
 
 // The refusal is the library's own check's, word for word.

@@ -171,12 +171,16 @@ Json LogFilesOf(const SupportPaths& paths, bool* failed) {
   return LogFilesJson(paths.logFolder, listed, why, files, "gpu-" + paths.index + ".txt");
 }
 
-// `lines` 0: the whole file. `shown` (if not null) gets the bytes of the lines.
+// `lines` 0: the whole file. `shown` (if not null) gets the bytes of the
+// lines. A cut first line (the end of one longer than any the library
+// writes) is shown after kCutLineMark, in the bytes and in the lines.
 Json TailOf(const std::string& path, size_t lines, std::string* shown = nullptr) {
   LogTail tail = ReadLogTail(path, lines);
-  Json json = LogTailJson(path, tail.exists, tail.read ? std::string() : tail.why,
-                          LastLines(tail.bytes, lines == 0 ? SIZE_MAX : lines), lines);
-  if (shown != nullptr) *shown = std::move(tail.bytes);
+  std::vector<std::string> last = LastLines(tail.bytes, lines == 0 ? SIZE_MAX : lines);
+  if (tail.cut && !last.empty()) last.front().insert(0, kCutLineMark);
+  Json json = LogTailJson(path, tail.exists, tail.read ? std::string() : tail.why, last, lines);
+  json["firstLineCut"] = tail.cut;
+  if (shown != nullptr) *shown = (tail.cut ? kCutLineMark : "") + std::move(tail.bytes);
   return json;
 }
 
@@ -266,7 +270,8 @@ void AddLogCommand(CommandList* commands) {
     // Taken as text, so that 0, a sign or an overflow is refused with a
     // reason rather than read as some other count.
     IndexArgument tail;
-    std::string shown;  // the bytes "log show" prints
+    std::string shown;            // the bytes "log show" prints
+    CLI::Option* json = nullptr;  // zninfo's own --json
   };
   auto args = std::make_shared<LogArguments>();
   Command log{
@@ -275,6 +280,7 @@ void AddLogCommand(CommandList* commands) {
       "empties it",
       [args](CLI::App& command) {
         command.require_subcommand(0, 1);
+        args->json = command.get_parent()->get_option("--json");
         args->show = command.add_subcommand("show", "a log file, or its last lines");
         args->show->fallthrough();
         args->showIndex.option = args->show->add_option(
@@ -301,6 +307,25 @@ void AddLogCommand(CommandList* commands) {
       false};
   log.showsNotices = true;
   log.stream = [args](Library*, Streams* streams) -> std::optional<int> {
+    if (args->show->parsed()) {
+      // The whole file as text is its bytes, copied as they are read; what
+      // cannot be copied is said by the report, as under --json.
+      if (args->tail.Get() != nullptr || args->json->count() > 0) return std::nullopt;
+      std::string path, why;
+      if (!LogFileFor(LibraryPaths(), args->showIndex.Get(), &path, &why)) return std::nullopt;
+      bool exists = false, copied = false;
+      const bool done = CopyLogFile(
+          path,
+          [&](const std::string& bytes) {
+            copied = true;
+            streams->Write(bytes);
+          },
+          &exists, &why);
+      if (done) return kExitOk;
+      if (!copied) return std::nullopt;
+      streams->Write("zninfo log: " + path + ": cannot be read: " + why + "\n", true);
+      return kExitFailed;
+    }
     if (!args->follow->parsed()) return std::nullopt;
     std::string path, why;
     if (!LogFileFor(LibraryPaths(), args->followIndex.Get(), &path, &why)) {
@@ -308,9 +333,10 @@ void AddLogCommand(CommandList* commands) {
       return kExitFailed;
     }
     streams->Write("following " + path + " (Ctrl+C stops)\n", true);
+    // The file's bytes, as "log show" prints them: "log follow > copy.txt"
+    // copies what it follows.
     FollowLogFile(
-        path, kFollowStartLines,
-        [streams](const std::string& line) { streams->Write(Visible(line) + "\n"); },
+        path, kFollowStartLines, [streams](const std::string& bytes) { streams->Write(bytes); },
         [streams](const std::string& notice) {
           streams->Write("zninfo log follow: " + notice + "\n", true);
         },
