@@ -90,13 +90,26 @@ typedef struct _RTL_CRITICAL_SECTION {
 #define ZN_API __attribute__((visibility("default")))
 #endif
 
-// Format checking of LogWrite: GCC's attribute for the compilers that have
-// it (g++ and clang, in GNU and in MSVC mode), by the rules of the runtime
-// the DLL formats with; nothing for cl.exe, whose checks need no attribute.
-#if defined(__GNUC__) && defined(_WIN32)
+// Format checking of LogWrite, by the rules of the formatter the DLL uses as
+// far as each compiler's checks know them:
+// - clang, in MSVC mode (clang-cl) and in GNU mode, checks "printf" by the
+//   target's C runtime: on Windows it knows the Microsoft runtimes' "%I64d"
+//   beside C99's "%zu", "%hhd" and "%lld", all of which both DLLs format.
+//   (clang has no "gnu_printf": it would ignore it, with a warning.)
+// - g++ for Windows (mingw-w64) checks "gnu_printf", C99's rules, as it
+//   checks a module's own printf under __USE_MINGW_ANSI_STDIO, g++'s
+//   default: it reads the "I" of "%I64d" as a flag and asks for an int, so
+//   write "%lld" or PRId64 there. No archetype of GCC's knows both: its
+//   "ms_printf" takes "%I64d" but refuses "%zu", "%hhd", "%jd" and "%td".
+// - g++ on Linux checks "printf", glibc's rules.
+// - cl.exe gets nothing: it has no such attribute.
+#if defined(__clang__)
+#define ZN_PRINTF_FORMAT(formatIndex, firstArgument) \
+  __attribute__((format(printf, formatIndex, firstArgument)))
+#elif defined(__GNUC__) && defined(_WIN32)
 #define ZN_PRINTF_FORMAT(formatIndex, firstArgument) \
   __attribute__((format(gnu_printf, formatIndex, firstArgument)))
-#elif defined(__GNUC__) || defined(__clang__)
+#elif defined(__GNUC__)
 #define ZN_PRINTF_FORMAT(formatIndex, firstArgument) \
   __attribute__((format(printf, formatIndex, firstArgument)))
 #else
@@ -197,8 +210,9 @@ ZN_API const ZnConfig* znGetConfig();
 // whatever the client's: in the MSVC-ABI DLL the UCRT's vsnprintf (the
 // modules' own printf), in the mingw-w64 DLL mingw-w64's (so "%zu", "%hhd"
 // and "%lld" work in both; "%p", "%e" and "%a" are written as each writes
-// them), on Linux glibc's. The format is checked against that formatter by
-// the compilers that check formats.
+// them; both DLLs also take "%I64d"), on Linux glibc's. The compilers that
+// check formats check it by that formatter's rules (ZN_PRINTF_FORMAT above),
+// except that g++ for Windows flags "%I64d": write "%lld" there.
 ZN_API void LogWrite(bool bForce, const char* lpszTag, const char* lpszFormat, ...)
     ZN_PRINTF_FORMAT(3, 4);
 
