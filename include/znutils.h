@@ -145,6 +145,9 @@ struct ZnConfig {
 // Only capture2DAppName is read by the library itself. The critical section is
 // initialised at load and deleted at unload; the library never enters it.
 
+// The items of the two lists: plain data of 16 and of 8 bytes, whose meaning
+// is the modules' own. The library never reads the lists; at unload it frees
+// the nodes left in them, without running anything per item.
 struct ZnListItem16 {
   uint64_t words[2];
 };
@@ -236,10 +239,14 @@ ZN_API eGraphCardType znGetGraphicsCardType();
 
 // The Windows version, queried on first use; the same record on every call.
 // On systems that report 6.2 or later to GetVersionExA, major and minor come
-// from RtlGetVersion. Any thread (two first calls both query, harmlessly).
+// from RtlGetVersion. Any thread: one call queries, and calls that come
+// meanwhile wait until it has filled the record.
 ZN_API const OSVERSIONINFOEXA* znGetWinVersion();
 // Performance-counter ticks to milliseconds, exact, answered modulo 2^32; 0
-// while no counter frequency is known. Any thread.
+// while no counter frequency is known. The ticks are QueryPerformanceCounter's
+// on Windows, nanoseconds of CLOCK_MONOTONIC on Linux. Any thread, without a
+// lock: until a call has stored the counter's frequency each call asks the
+// system for it, so two first calls may both ask (and store the same value).
 ZN_API uint32_t znPerfCounterToMs(uint64_t nTicks);
 
 // Registers the function that answers the guest application's name (null
@@ -269,9 +276,13 @@ ZN_API const char* znGetActiveAppInfo(uint32_t* pCounter);
 
 // Lends the scratch block (more than nSize bytes, one of six frame sizes from
 // 1920000 to 14745600; *pOutSize says how many) to one caller at a time. Its
-// contents are not cleared. Answers null and *pOutSize 0 when the block is
-// lent, when nSize is 14745600 or more, or when a larger block cannot be
-// allocated. Any thread; never waits.
+// contents are not cleared. nSize is compared as a signed number with the six
+// sizes (1920000, 2073600, 3686400, 5760000, 8294400, 14745600) and gets the
+// smallest that is larger: a size equal to one gets the next, and 0 and every
+// negative size get the smallest; the block already made is lent when it is
+// large enough. Answers null and *pOutSize 0 when the block is lent, when
+// nSize is 14745600 or more, or when a larger block cannot be allocated; a
+// caller that got null does not call znReleaseBuffer. Any thread; never waits.
 ZN_API unsigned char* znGetBuffer(int32_t nSize, int32_t* pOutSize);
 // Gives the scratch block back, whoever calls it; the argument is not
 // examined. A block handed out before a larger request may be freed then.
