@@ -6,7 +6,7 @@
 #   SOURCE_DIR  tests/package
 #   GENERATOR, TOOLCHAIN (may be empty), EMULATOR (wine-run for the DLL, else
 #   empty), WINEPREFIX (its prefix), VERSION (the project's), OBJDUMP (the
-#   target's)
+#   target's), STL_DIR (the Microsoft STL's headers, for the MSVC ABI)
 #
 # The build is installed as README says, stripped. The consumer is built as a
 # module's developer builds it from docs/modules.md: no flags but the
@@ -105,7 +105,9 @@ set(configure "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/consumer" -B "${WORK_DIR}/bui
 # folder instead. What the consumer links beyond that is in its own
 # CMakeLists.txt, as the page shows it.
 if(TOOLCHAIN AND MSVC_ABI)
-  list(APPEND configure "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
+  # The STL's headers where this build found them, which need not be the
+  # toolchain's default place.
+  list(APPEND configure "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}" "-DZN_MSVC_STL_DIR=${STL_DIR}")
 elseif(TOOLCHAIN)
   list(APPEND configure "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}"
        "-Dznutils_DIR=${prefix}/lib/cmake/znutils")
