@@ -14,6 +14,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/win32/lock_spin.h"
 #include "platform/win32/windows_support.h"
 
 // kInvalidFile (-1) is the bit pattern of INVALID_HANDLE_VALUE.
@@ -152,32 +153,21 @@ void CloseFile(FileHandle file) { CloseHandle(ToHandle(file)); }
 
 namespace {
 
-// How many cores the process may run on: the host's affinity, a job's, or
-// taskset's under Wine. The system's own count is the machine's, so a
-// section's spin count would spin for a process confined to one core too.
-unsigned ProcessCoreCount() {
+// The cores the process may run on; 0 when the system does not say.
+uint64_t ProcessAffinity() {
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;
-  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 0;
-  unsigned cores = 0;
-  for (; process != 0; process &= process - 1) ++cores;
-  return cores;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return 0;
+  return process;
 }
 
 }  // namespace
 
-// The system's critical section with a spin count, except on one core. The
-// log's writers hold the lock for one write; a waiter that spins while the
-// owner writes on another core takes the lock as it comes free instead of
-// sleeping until it is woken (bench_locks under Wine, 2 cores: 2 to 4
-// writers at 1.8-2.1 us a line against 3.1-8.0 us without a spin count, and
-// less CPU). On one core the owner cannot write while a waiter spins: there
-// the spin count made 2 to 16 writers 5-48% slower, so the section gets
-// none. More cores showed no difference either way.
+// The system's critical section, with the spin count that lock_spin.h
+// chooses for the cores the process may run on.
 void InitLock(Lock* lock) {
-  constexpr DWORD kSpinCount = 4000;
   CRITICAL_SECTION* section = reinterpret_cast<CRITICAL_SECTION*>(lock->storage);
-  InitializeCriticalSectionAndSpinCount(section, ProcessCoreCount() == 1 ? 0 : kSpinCount);
+  InitializeCriticalSectionAndSpinCount(section, LogLockSpinCount(ProcessAffinity()));
 }
 void EnterLock(Lock* lock) {
   EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(lock->storage));
