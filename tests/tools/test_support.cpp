@@ -8,6 +8,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <sddl.h>
 #else
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -266,6 +268,54 @@ TEST(SupportSet, TheNewFileKeepsTheOldOnesAttributes) {
   const DWORD attributes = GetFileAttributesW(file.c_str());
   EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u) << std::hex << attributes;
   SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The access list of `path` in SDDL, or why it cannot be had.
+std::wstring AccessListOf(const std::filesystem::path& path) {
+  DWORD needed = 0;
+  GetFileSecurityW(path.wstring().c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+  std::vector<uint64_t> descriptor(needed / sizeof(uint64_t) + 1);
+  wchar_t* text = nullptr;
+  if (!GetFileSecurityW(path.wstring().c_str(), DACL_SECURITY_INFORMATION, descriptor.data(),
+                        needed, &needed) ||
+      !ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          descriptor.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr))
+    return L"error " + std::to_wstring(GetLastError());
+  std::wstring list = text;
+  LocalFree(text);
+  return list;
+}
+
+// A debug.txt that only its owner and the system may open stays so. (Under
+// Wine, which keeps an access list as Linux permissions, ReplaceFileW gave
+// the new file the folder's, readable by everyone.)
+TEST(SupportSet, TheNewFileKeepsTheOldOnesAccessList) {
+  TestHome home;
+  home.WriteSettings("gpu.info\r\n");
+  const std::filesystem::path file = SettingsFile(home);
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  std::vector<uint64_t> user(64);
+  DWORD size = 0;
+  ASSERT_TRUE(GetTokenInformation(token, TokenUser, user.data(),
+                                  static_cast<DWORD>(user.size() * sizeof(user[0])), &size));
+  CloseHandle(token);
+  wchar_t* sid = nullptr;
+  ASSERT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid));
+  const std::wstring ownerOnly = L"D:P(A;;FA;;;SY)(A;;FA;;;" + std::wstring(sid) + L")";
+  LocalFree(sid);
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      ownerOnly.c_str(), SDDL_REVISION_1, &descriptor, nullptr));
+  ASSERT_TRUE(SetFileSecurityW(file.wstring().c_str(), DACL_SECURITY_INFORMATION, descriptor));
+  LocalFree(descriptor);
+  const std::wstring before = AccessListOf(file);
+  ASSERT_EQ(before.find(L"WD"), std::wstring::npos) << "everyone may read it already";
+
+  const ZninfoResult run = Zninfo(home, {"set", "gpu.fps"});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(ReadFileBytes(file), "gpu.info\r\ngpu.fps\r\n");
+  EXPECT_EQ(AccessListOf(file), before);
 }
 #else
 // The tests run as root, so the file can belong to someone else.
