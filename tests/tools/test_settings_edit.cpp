@@ -179,6 +179,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"VersionZero", "", "gpu.version", "0", false, "ignores the value \"0\""},
         RefusalCase{"ResultTooLarge", std::string(settings::kMaxSettingsFileSize - 4, '#') + "\n",
                     "gpu.fps", "", false, "would be 65541 bytes long"},
+        RefusalCase{
+            "ChangedValueTooLarge",
+            "gpu.version = 1\n" + std::string(settings::kMaxSettingsFileSize - 17, '#') + "\n",
+            "gpu.version", "2 please", false, "would be 65543 bytes long"},
         RefusalCase{"NulInFile", std::string("gpu.info\n\0gpu.fps\n", 18), "gpu.fps", "", true,
                     "NUL byte at offset 9"},
         RefusalCase{"Utf16WithoutByteOrderMark", std::string("g\0p\0u\0", 6), "gpu.fps", "", true,

@@ -8,16 +8,22 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <sddl.h>
 #else
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iostream>
+#include <thread>
 
 #include "child_process.h"
 #include "file_users.h"
@@ -30,6 +36,13 @@ namespace {
 using Json = nlohmann::json;
 
 const Environment kNoIndex = {{"zn_index", ""}};
+
+// The line end that zninfo gives a new line in a file without one.
+#ifdef _WIN32
+const std::string kLineEnd = "\r\n";
+#else
+const std::string kLineEnd = "\n";
+#endif
 
 struct ZninfoResult {
   int exitCode;
@@ -257,14 +270,63 @@ TEST(SupportSet, TheNewFileKeepsTheOldOnesAttributes) {
   EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u) << std::hex << attributes;
   SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
+
+// The access list of `path` in SDDL, or why it cannot be had.
+std::wstring AccessListOf(const std::filesystem::path& path) {
+  DWORD needed = 0;
+  GetFileSecurityW(path.wstring().c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+  std::vector<uint64_t> descriptor(needed / sizeof(uint64_t) + 1);
+  wchar_t* text = nullptr;
+  if (!GetFileSecurityW(path.wstring().c_str(), DACL_SECURITY_INFORMATION, descriptor.data(),
+                        needed, &needed) ||
+      !ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          descriptor.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr))
+    return L"error " + std::to_wstring(GetLastError());
+  std::wstring list = text;
+  LocalFree(text);
+  return list;
+}
+
+// A debug.txt that only its owner and the system may open stays so. (Under
+// Wine, which keeps an access list as Linux permissions, ReplaceFileW gave
+// the new file the folder's, readable by everyone.)
+TEST(SupportSet, TheNewFileKeepsTheOldOnesAccessList) {
+  TestHome home;
+  home.WriteSettings("gpu.info\r\n");
+  const std::filesystem::path file = SettingsFile(home);
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  std::vector<uint64_t> user(64);
+  DWORD size = 0;
+  ASSERT_TRUE(GetTokenInformation(token, TokenUser, user.data(),
+                                  static_cast<DWORD>(user.size() * sizeof(user[0])), &size));
+  CloseHandle(token);
+  wchar_t* sid = nullptr;
+  ASSERT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid));
+  const std::wstring ownerOnly = L"D:P(A;;FA;;;SY)(A;;FA;;;" + std::wstring(sid) + L")";
+  LocalFree(sid);
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      ownerOnly.c_str(), SDDL_REVISION_1, &descriptor, nullptr));
+  ASSERT_TRUE(SetFileSecurityW(file.wstring().c_str(), DACL_SECURITY_INFORMATION, descriptor));
+  LocalFree(descriptor);
+  const std::wstring before = AccessListOf(file);
+  ASSERT_EQ(before.find(L"WD"), std::wstring::npos) << "everyone may read it already";
+
+  const ZninfoResult run = Zninfo(home, {"set", "gpu.fps"});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(ReadFileBytes(file), "gpu.info\r\ngpu.fps\r\n");
+  EXPECT_EQ(AccessListOf(file), before);
+}
 #else
 // The tests run as root, so the file can belong to someone else.
 TEST(SupportSet, TheNewFileKeepsTheOldOnesOwnerAndMode) {
   TestHome home;
   home.WriteSettings("gpu.info\n");
   const std::string file = SettingsFile(home).string();
-  ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+  // chown clears set-ID bits, so the owner must be given before the mode.
   if (geteuid() == 0) ASSERT_EQ(chown(file.c_str(), 1234, 1234), 0);
+  ASSERT_EQ(chmod(file.c_str(), 02640), 0);
   struct stat before;
   ASSERT_EQ(stat(file.c_str(), &before), 0);
   const ZninfoResult run = Zninfo(home, {"set", "gpu.fps"});
@@ -273,7 +335,7 @@ TEST(SupportSet, TheNewFileKeepsTheOldOnesOwnerAndMode) {
   struct stat after;
   ASSERT_EQ(stat(file.c_str(), &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino) << "not replaced in one step";
-  EXPECT_EQ(after.st_mode & 07777, 0600u);
+  EXPECT_EQ(after.st_mode & 07777, 02640u);
   EXPECT_EQ(after.st_uid, before.st_uid);
   EXPECT_EQ(after.st_gid, before.st_gid);
 }
@@ -301,6 +363,191 @@ TEST(SupportSet, ALinkStaysALinkAndItsTargetChanges) {
   EXPECT_FALSE(std::filesystem::exists(home.makerFolder() / "debug.txt.lock"));
 }
 #endif
+
+#ifndef _WIN32
+// A link that another user put at the page's name (in /tmp, say, where
+// anyone may make one) names a file that only root may write: zninfo run as
+// root writes neither through the link nor over it.
+TEST(SupportReport, ThePageIsNotWrittenThroughALink) {
+  TestHome home;
+  home.WriteSettings("gpu.info\n");
+  const std::filesystem::path target = home.appData() / "root-only.txt";
+  WriteFileBytes(target, "root's");
+  ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+  const std::filesystem::path page = home.appData() / "evil.html";
+  std::filesystem::create_symlink(target, page);
+
+  const ZninfoResult run = Zninfo(home, {"--json", "report", "--html", page.string()},
+                                  {{"zn_index", ""}, {"DISPLAY", ""}});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(JsonOf(run).value("error", "").find(page.string() + " is a symbolic link"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(ReadFileBytes(target), "root's");
+  EXPECT_TRUE(std::filesystem::is_symlink(page));
+  EXPECT_FALSE(std::filesystem::exists(page.string() + ".lock"));
+}
+
+// A page that replaces an earlier file is zninfo's own: it takes neither
+// the earlier file's owner nor its permissions.
+TEST(SupportReport, ThePageIsANewFileOfZninfosOwn) {
+  TestHome home;
+  home.WriteSettings("gpu.info\n");
+  const std::filesystem::path page = home.appData() / "page.html";
+  WriteFileBytes(page, "someone else's");
+  ASSERT_EQ(chmod(page.c_str(), 0666), 0);
+  if (geteuid() == 0) ASSERT_EQ(chown(page.c_str(), 1234, 1234), 0);
+  const ZninfoResult run =
+      Zninfo(home, {"report", "--html", page.string()}, {{"zn_index", ""}, {"DISPLAY", ""}});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  struct stat info;
+  ASSERT_EQ(stat(page.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, geteuid());
+  const mode_t mask = umask(022);
+  umask(mask);
+  EXPECT_EQ(info.st_mode & 07777, 0644u & ~mask);
+  EXPECT_NE(ReadFileBytes(page).find("<html"), std::string::npos);
+}
+
+// Neither a removal nor a replacement can change an immutable file (root
+// makes one with chattr +i): the unset that would empty it fails, and says so.
+TEST(SupportUnset, AFileThatCannotBeRemovedStaysAndTheUnsetFails) {
+  TestHome home;
+  home.WriteSettings("gpu.fps\n");
+  const std::string file = SettingsFile(home).string();
+  struct Immutable {
+    int fd;
+    bool set = false;
+    explicit Immutable(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+      int flags = 0;
+      if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags |= FS_IMMUTABLE_FL;
+        set = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+      }
+    }
+    ~Immutable() {
+      int flags = 0;
+      if (set && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags &= ~FS_IMMUTABLE_FL;
+        ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      }
+      if (fd >= 0) close(fd);
+    }
+  } immutable(file);
+  if (!immutable.set) GTEST_SKIP() << "cannot make a file immutable here (root, ext4 and the like)";
+
+  const ZninfoResult run = Zninfo(home, {"--json", "unset", "gpu.fps"});
+  EXPECT_EQ(run.exitCode, 2) << run.output;
+  EXPECT_EQ(JsonOf(run)["status"], "failed") << run.output;
+  EXPECT_EQ(JsonOf(run).value("message", "").find("removed"), std::string::npos) << run.output;
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), "gpu.fps\n");
+  EXPECT_FALSE(std::filesystem::exists(file + ".lock"));
+}
+
+// Links that loop name no file: every editing command says that it cannot
+// follow them, and makes nothing.
+TEST(SupportSet, ALinkThatLoopsIsOneThatCannotBeFollowed) {
+  TestHome home;
+  home.WriteSettings("");
+  std::filesystem::remove(SettingsFile(home));
+  std::filesystem::create_symlink("loop.txt", SettingsFile(home));
+  std::filesystem::create_symlink("debug.txt", home.makerFolder() / "loop.txt");
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"--json", "set", "gpu.fps"},
+        {"--json", "unset", "gpu.fps"},
+        {"--json", "init"}}) {
+    const ZninfoResult run = Zninfo(home, command);
+    EXPECT_EQ(run.exitCode, 2) << command[1] << ": " << run.output;
+    const std::string error = JsonOf(run).value("error", "");
+    EXPECT_NE(error.find("cannot follow the link " + SettingsFile(home).string()),
+              std::string::npos)
+        << command[1] << ": " << error;
+    EXPECT_EQ(error.find("cannot move"), std::string::npos) << command[1] << ": " << error;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(SettingsFile(home)));
+  EXPECT_FALSE(std::filesystem::exists(home.makerFolder() / "debug.txt.lock"));
+  EXPECT_FALSE(std::filesystem::exists(home.makerFolder() / "loop.txt.lock"));
+}
+#endif
+
+// A read-only settings file was made so on purpose: an edit is refused in
+// those words unless forced, and a forced one leaves it read-only (an edit
+// that empties it leaves it there, empty).
+TEST(SupportSet, AReadOnlyFileIsChangedOnlyWithForceAndStaysReadOnly) {
+  TestHome home;
+  const std::string original = "gpu.info" + kLineEnd;
+  home.WriteSettings(original);
+  const std::filesystem::path file = SettingsFile(home);
+  struct ReadOnly {
+    std::filesystem::path path;
+    explicit ReadOnly(std::filesystem::path p) : path(std::move(p)) { Make(true); }
+    ~ReadOnly() { Make(false); }  // so that the test's folder can go
+    void Make(bool readOnly) const {
+#ifdef _WIN32
+      SetFileAttributesW(path.wstring().c_str(),
+                         readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+#else
+      chmod(path.c_str(), readOnly ? 0444 : 0644);
+#endif
+    }
+    bool Is() const {
+#ifdef _WIN32
+      const DWORD attributes = GetFileAttributesW(path.wstring().c_str());
+      return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+#else
+      struct stat info;
+      return stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
+#endif
+    }
+  } readOnly(file);
+  ASSERT_TRUE(readOnly.Is());
+
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"--json", "set", "gpu.fps"}, {"--json", "unset", "gpu.info"}}) {
+    const ZninfoResult run = Zninfo(home, command);
+    EXPECT_EQ(run.exitCode, 2) << command[1] << ": " << run.output;
+    EXPECT_EQ(OnlyJsonOf(run)["status"], "refused") << run.output;
+    EXPECT_NE(OnlyJsonOf(run).value("error", "").find("debug.txt is read-only"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(ReadFileBytes(file), original);
+  }
+
+  const ZninfoResult forced = Zninfo(home, {"set", "gpu.fps", "--force"});
+  EXPECT_EQ(forced.exitCode, 0) << forced.output;
+  EXPECT_EQ(ReadFileBytes(file), original + "gpu.fps" + kLineEnd);
+  EXPECT_TRUE(readOnly.Is());
+  for (const char* key : {"gpu.fps", "gpu.info"}) {
+    const ZninfoResult unset = Zninfo(home, {"unset", key, "--force"});
+    EXPECT_EQ(unset.exitCode, 0) << unset.output;
+  }
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(ReadFileBytes(file), "");
+  EXPECT_TRUE(readOnly.Is());
+  EXPECT_FALSE(std::filesystem::exists(file.string() + ".lock"));
+}
+
+// The library reads a file of up to 65,536 bytes: an edit that comes to
+// exactly that is written, one that would pass it is refused, whether it
+// adds a line or changes a value.
+TEST(SupportSet, AnEditMayFillTheFileToTheLimitButNotPast) {
+  TestHome home;
+  const std::string head = "gpu.version = 1" + kLineEnd;
+  const std::string added = "gpu.fps" + kLineEnd;
+  const std::string padding =
+      std::string(65536 - head.size() - added.size() - kLineEnd.size(), '#') + kLineEnd;
+  home.WriteSettings(head + padding);
+
+  const ZninfoResult full = Zninfo(home, {"set", "gpu.fps"});
+  EXPECT_EQ(full.exitCode, 0) << full.output;
+  ASSERT_EQ(ReadFileBytes(SettingsFile(home)), head + padding + added);
+
+  const ZninfoResult longer = Zninfo(home, {"--json", "set", "gpu.version", "2 please"});
+  EXPECT_EQ(longer.exitCode, 2) << longer.output;
+  EXPECT_NE(OnlyJsonOf(longer).value("error", "").find("would be 65543 bytes long"),
+            std::string::npos)
+      << longer.output;
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), head + padding + added);
+}
 
 TEST(Usage, EveryCommandLineErrorIsOneJsonObjectUnderJson) {
   TestHome home;
@@ -375,6 +622,111 @@ TEST(SupportSet, AFileHeldOpenStaysAsItWasAndZninfoSaysWhy) {
   EXPECT_FALSE(std::filesystem::exists(home.makerFolder() / "debug.txt.lock"));
 }
 #endif
+
+// Opens the settings file again and again on a thread of its own, as the
+// library opens it at load (on Windows sharing it only for reading), and
+// reads it whole, until stopped: an open that finds no file, or not a whole
+// one, is a miss, a library that would have loaded without its settings. On
+// Linux it also looks at the lock file beside it: the new content must never
+// be there for others to read.
+class SettingsReader {
+ public:
+  SettingsReader(std::filesystem::path file, std::vector<std::string> wholeFiles)
+      : file_(std::move(file)), wholeFiles_(std::move(wholeFiles)), thread_([this] { Run(); }) {}
+  ~SettingsReader() { Stop(); }
+  SettingsReader(const SettingsReader&) = delete;
+  SettingsReader& operator=(const SettingsReader&) = delete;
+
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  int opens() const { return opens_; }
+  int misses() const { return misses_; }
+  // Windows: the file was there, but open with a right that a library's open
+  // does not share (a rename's DELETE, between the rename and its close).
+  int held() const { return held_; }
+  int lockReadableByOthers() const { return lockReadableByOthers_; }
+
+ private:
+  enum class Found { kWhole, kHeld, kMiss };
+
+  void Run() {
+    const std::string lock = file_.string() + ".lock";
+    while (!stop_) {
+      ++opens_;
+      std::string bytes;
+      const Found found = ReadAsTheLibrary(&bytes);
+      if (found == Found::kHeld)
+        ++held_;
+      else if (found == Found::kMiss ||
+               std::find(wholeFiles_.begin(), wholeFiles_.end(), bytes) == wholeFiles_.end())
+        ++misses_;
+#ifndef _WIN32
+      struct stat info;
+      if (stat(lock.c_str(), &info) == 0 && (info.st_mode & 077) != 0) ++lockReadableByOthers_;
+#endif
+    }
+  }
+
+  Found ReadAsTheLibrary(std::string* bytes) const {
+    char block[4096];
+#ifdef _WIN32
+    const HANDLE file = CreateFileW(file_.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+      return GetLastError() == ERROR_SHARING_VIOLATION ? Found::kHeld : Found::kMiss;
+    DWORD got = 0;
+    while (ReadFile(file, block, sizeof(block), &got, nullptr) && got > 0)
+      bytes->append(block, got);
+    CloseHandle(file);
+#else
+    const int fd = open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Found::kMiss;
+    ssize_t got = 0;
+    while ((got = read(fd, block, sizeof(block))) > 0)
+      bytes->append(block, static_cast<size_t>(got));
+    close(fd);
+#endif
+    return Found::kWhole;
+  }
+
+  const std::filesystem::path file_;
+  const std::vector<std::string> wholeFiles_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> opens_{0}, misses_{0}, held_{0}, lockReadableByOthers_{0};
+  std::thread thread_;
+};
+
+// Each edit replaces the file by one rename: a reader that opens it at any
+// moment finds the old file or the new one. (Under Wine, ReplaceFileW left
+// the name empty for a moment in most edits.) On Windows an edit that meets
+// the reader's open handle fails and leaves the file as it was.
+TEST(SupportSet, AReaderAlwaysFindsTheOldFileOrTheNewOne) {
+  TestHome home;
+  const std::string before = std::string("gpu.info") + kLineEnd;
+  const std::string after = before + "gpu.fps" + kLineEnd;
+  home.WriteSettings(before);
+#ifndef _WIN32
+  ASSERT_EQ(chmod(SettingsFile(home).c_str(), 0600), 0);
+#endif
+  int sets = 0, unsets = 0;
+  SettingsReader reader(SettingsFile(home), {before, after});
+  for (int round = 0; round < 15; ++round) {
+    sets += Zninfo(home, {"set", "gpu.fps"}).exitCode == 0;
+    unsets += Zninfo(home, {"unset", "gpu.fps"}).exitCode == 0;
+  }
+  reader.Stop();
+  EXPECT_EQ(reader.misses(), 0) << "of " << reader.opens() << " opens (" << reader.held()
+                                << " found it held); " << sets << " sets and " << unsets
+                                << " unsets of 15 each worked";
+  EXPECT_EQ(reader.lockReadableByOthers(), 0) << "of " << reader.opens() << " looks";
+  EXPECT_GT(sets, 0);
+  EXPECT_GT(unsets, 0);
+  EXPECT_GT(reader.opens(), 100);
+  const std::string last = ReadFileBytes(SettingsFile(home));
+  EXPECT_TRUE(last == before || last == after) << last;
+}
 
 TEST(SupportLog, ListsEveryLogFileAndTheOneAProcessHolds) {
   TestHome home;

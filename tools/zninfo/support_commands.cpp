@@ -86,8 +86,9 @@ Report RefusedReport(const char* command, const std::string& path, const std::st
 // An edit of the settings file under its lock (EditUnderLock: of two
 // editors at once, each sees the other's edit). A maker folder that the edit
 // made, or that an emptied file leaves empty, goes again: the round trip of
-// "set" and "unset" leaves what was there.
-Report EditSettings(const SupportPaths& paths, const char* command,
+// "set" and "unset" leaves what was there. A read-only file is changed only
+// with `force`, and stays read-only.
+Report EditSettings(const SupportPaths& paths, const char* command, bool force,
                     const std::function<Edit(const FileRead& before)>& edit) {
   const std::string& path = paths.settingsFile;
   if (path.empty())
@@ -107,7 +108,7 @@ Report EditSettings(const SupportPaths& paths, const char* command,
   const LockedEdit done =
       EditUnderLock(path, settings::kMaxSettingsFileSize, [&](const FileRead& before) {
         result = edit(before);
-        return Change{result.status == EditStatus::kChanged, result.bytes};
+        return Change{result.status == EditStatus::kChanged, result.bytes, force};
       });
   const bool existed = done.before.state != FileState::kMissing;
   Report report;
@@ -118,6 +119,11 @@ Report EditSettings(const SupportPaths& paths, const char* command,
       break;
     case LockedEdit::Failed::kRead:
       report = EditReport(command, path, "failed", done.why, nullptr);
+      break;
+    case LockedEdit::Failed::kReadOnly:
+      report = RefusedReport(
+          command, path, done.why + " (--force changes it all the same, and it stays read-only)",
+          done.before.bytes);
       break;
     case LockedEdit::Failed::kStore:
       report = EditReport(command, path, "failed",
@@ -246,7 +252,8 @@ void AddEditCommands(CommandList* commands) {
          command.add_option("KEY", set->key, "a settings key, such as gpu.trace_all")->required();
          command.add_option("VALUE", set->value, "its value (only gpu.version reads one)");
          command.add_flag("--force", set->force,
-                          "write a key the library does not know, or a value it ignores");
+                          "write a key the library does not know, or a value it ignores, or "
+                          "change a read-only settings file");
        },
        [set](Library*) { return BuildSetReport(LibraryPaths(), set->key, set->value, set->force); },
        EditText, false});
@@ -256,7 +263,9 @@ void AddEditCommands(CommandList* commands) {
       {"unset", "removes every line that sets KEY from the settings file",
        [unset](CLI::App& command) {
          command.add_option("KEY", unset->key, "a settings key, such as gpu.trace_all")->required();
-         command.add_flag("--force", unset->force, "accept a key the library does not know");
+         command.add_flag("--force", unset->force,
+                          "accept a key the library does not know, or change a "
+                          "read-only settings file");
        },
        [unset](Library*) { return BuildUnsetReport(LibraryPaths(), unset->key, unset->force); },
        EditText, false});
@@ -414,16 +423,19 @@ Report BuildInitReport(const SupportPaths& paths) {
 
 Report BuildSetReport(const SupportPaths& paths, const std::string& key, const std::string& value,
                       bool force) {
-  return EditSettings(paths, "set", [&](const FileRead& before) {
+  return EditSettings(paths, "set", force, [&](const FileRead& before) {
     return SetSetting(before.bytes, key, value, force, kNativeLineEnd);
   });
 }
 
 Report BuildUnsetReport(const SupportPaths& paths, const std::string& key, bool force) {
-  if (!paths.settingsFile.empty() && !platform::PathExists(paths.settingsFile.c_str()))
+  // A link that names nothing (or loops) is no missing file: the edit says
+  // what is wrong with it.
+  if (!paths.settingsFile.empty() && !platform::PathExists(paths.settingsFile.c_str()) &&
+      !platform::IsLink(paths.settingsFile.c_str()))
     return EditReport("unset", paths.settingsFile, "unchanged",
                       "there is no settings file, so no line sets " + key, &kNoFile);
-  return EditSettings(paths, "unset", [&](const FileRead& before) {
+  return EditSettings(paths, "unset", force, [&](const FileRead& before) {
     if (before.state == FileState::kMissing)
       return Edit{EditStatus::kUnchanged, {}, "there is no settings file, so no line sets " + key};
     return UnsetSetting(before.bytes, key, force);
@@ -491,9 +503,12 @@ Report BuildSupportReport(Library& library, const SupportPaths& paths, const std
     report.redaction = std::make_shared<const Redaction>(RedactionFor(who));
   }
   if (!htmlFile.empty()) {
+    // The page is zninfo's own new file wherever it goes, written to the
+    // name given and never through a link that someone else put there.
     const std::string page = ReportHtml(report.json, ReportText(report.json));
     const StoreResult stored =
-        StoreFile(htmlFile, report.redaction ? RedactHtml(page, *report.redaction) : page, true);
+        StoreFile(htmlFile, report.redaction ? RedactHtml(page, *report.redaction) : page, true,
+                  Links::kRefuse);
     if (!stored.ok) {
       report.json["error"] = "cannot write the page " + htmlFile + ": " + stored.why;
       report.exitStatus = kExitFailed;
