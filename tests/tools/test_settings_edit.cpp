@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "settings/settings_file.h"
 #include "zninfo/known_keys.h"
@@ -35,8 +36,8 @@ const FileCase kFiles[] = {
     {"Empty", ""},
     {"CrLf", "# support case 4711\r\ngpu.fps\r\n\r\n  gpu.console = 1\r\n"},
     {"Lf", "gpu.console\n# gpu.trace_all\n"},
-    {"NoFinalLineEnd", "# one\r\ngpu.info"},
-    {"BlankLastLineWithoutEnd", "gpu.info\n  \t"},
+    {"NoFinalLineEnd", "# one\r\ngpu.fps"},
+    {"BlankLastLineWithoutEnd", "gpu.fps\n  \t"},
     {"ByteOrderMark", "\xEF\xBB\xBFgpu.trace_all\r\n"},
     {"MixedLineEnds", "gpu.fps\n# a\r\n= ignored\n"},
     {"CommentedTemplate", InitialSettingsText("\r\n")},
@@ -171,6 +172,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"LineEndInValue", "", "gpu.version", "2\n3", true, "line end"},
         RefusalCase{"KeyWithItsValue", "", "gpu.version=2", "", false,
                     "did you mean \"zninfo set gpu.version 2\"?"},
+        // Which of the two values was meant is not known: neither is dropped.
+        RefusalCase{"KeyWithItsValueAndAValue", "", "gpu.version=2", "1", false,
+                    "did you mean \"zninfo set gpu.version 2\" or \"zninfo set gpu.version 1\"?"},
+        RefusalCase{"KeyWithEqualsAndAValue", "", "gpu.version =", "1", false,
+                    "did you mean \"zninfo set gpu.version 1\"?"},
         // A forced version that the library would ignore switches it off.
         RefusalCase{"VersionTheLibraryIgnores", "gpu.version = 2\n", "gpu.version", "3", false,
                     "only 1 and 2 force a GPU version"},
@@ -182,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NulInFile", std::string("gpu.info\n\0gpu.fps\n", 18), "gpu.fps", "", true,
                     "NUL byte at offset 9"},
         RefusalCase{"Utf16WithoutByteOrderMark", std::string("g\0p\0u\0", 6), "gpu.fps", "", true,
-                    "save it as UTF-8 or ANSI first"},
+                    "\"zninfo fix\" saves it as UTF-8"},
         RefusalCase{"TooLarge", std::string(settings::kMaxSettingsFileSize + 1, '#'), "gpu.fps", "",
                     true, "larger than 65536 bytes"}),
     [](const testing::TestParamInfo<RefusalCase>& test) { return test.param.name; });
@@ -197,6 +203,91 @@ TEST(SetSetting, ForceWritesAnUnknownKeyAndAValueOfASwitch) {
 TEST(SetSetting, AcceptsEveryVersionValueThatTheLibraryReadsAsOneOrTwo) {
   for (const char* value : {"1", "2", "+2", "2 please", "1x"})
     EXPECT_EQ(Set("", "gpu.version", value).status, EditStatus::kChanged) << value;
+}
+
+struct TraceCase {
+  const char* name;
+  std::string before;
+  std::string key;
+  std::string after;
+  const char* message;
+};
+
+void PrintTo(const TraceCase& c, std::ostream* os) { *os << c.name; }
+
+class SetTraceKey : public testing::TestWithParam<TraceCase> {};
+
+// The trace keys are one setting: a set of one that left another's line
+// would leave a file that the check warns about.
+TEST_P(SetTraceKey, RemovesTheLinesOfTheOtherTraceKeysAndSaysWhich) {
+  const TraceCase& c = GetParam();
+  const Edit edit = Set(c.before, c.key);
+  ASSERT_EQ(edit.status, EditStatus::kChanged) << edit.message;
+  EXPECT_EQ(edit.bytes, c.after);
+  EXPECT_EQ(edit.message, c.message);
+  EXPECT_EQ(CheckSettings(edit.bytes).WarningCount(), 0u) << edit.bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SetTraceKey,
+    testing::Values(
+        TraceCase{"LowerKeyGoes", "gpu.info\r\ngpu.fps\r\n", "gpu.trace_all",
+                  "gpu.fps\r\ngpu.trace_all\r\n",
+                  "removed line 1 (gpu.info), since the trace keys are one setting and only the "
+                  "highest present counts; added line 2: gpu.trace_all"},
+        TraceCase{"HigherKeyGoes", "gpu.trace_all\ngpu.console\n", "gpu.info",
+                  "gpu.console\ngpu.info\n",
+                  "removed line 1 (gpu.trace_all), since the trace keys are one setting and only "
+                  "the highest present counts; added line 2: gpu.info"},
+        TraceCase{
+            "KeyAlreadySet", "gpu.print_call\n# gpu.info\n  gpu.trace_error = 1\ngpu.trace_all\n",
+            "gpu.trace_all", "# gpu.info\ngpu.trace_all\n",
+            "removed lines 1, 3 (gpu.print_call,   gpu.trace_error = 1), since the trace keys "
+            "are one setting and only the highest present counts; the file already sets "
+            "gpu.trace_all"},
+        TraceCase{"LastLineWithoutEndGoes", "gpu.fps\r\ngpu.info", "gpu.trace_error",
+                  "gpu.fps\r\ngpu.trace_error",
+                  "removed line 2 (gpu.info), since the trace keys are one setting and only the "
+                  "highest present counts; added line 2: gpu.trace_error"},
+        TraceCase{"OnlyLineGoes", "gpu.info", "gpu.print_call", "gpu.print_call",
+                  "removed line 1 (gpu.info), since the trace keys are one setting and only the "
+                  "highest present counts; added line 1: gpu.print_call"}),
+    [](const testing::TestParamInfo<TraceCase>& test) { return test.param.name; });
+
+TEST(SetSetting, EveryTraceKeyOverEveryOtherGivesItsLevelWithoutAWarning) {
+  for (const KnownKey* set = KnownKeysBegin(); set != KnownKeysEnd(); ++set) {
+    for (const KnownKey* had = KnownKeysBegin(); had != KnownKeysEnd(); ++had) {
+      if (set->kind != KeyKind::kTraceLevel || had->kind != KeyKind::kTraceLevel) continue;
+      SCOPED_TRACE(std::string(had->name) + " then set " + set->name);
+      const Edit edit = Set(std::string(had->name) + "\ngpu.fps\n", set->name);
+      if (had == set) {
+        EXPECT_EQ(edit.status, EditStatus::kUnchanged) << edit.message;
+        continue;
+      }
+      ASSERT_EQ(edit.status, EditStatus::kChanged) << edit.message;
+      const CheckReport check = CheckSettings(edit.bytes);
+      EXPECT_EQ(check.WarningCount(), 0u) << edit.bytes;
+      EXPECT_EQ(check.outcome.traceLevel, set->traceLevel);
+      EXPECT_EQ(edit.bytes, std::string("gpu.fps\n") + set->name + "\n");
+      EXPECT_EQ(edit.removedLines, std::vector<int>{1});
+    }
+  }
+}
+
+TEST(UnsetSetting, SaysWhenAByteOrderMarkIsGluedToTheKeyOfLineOne) {
+  for (const std::string file :
+       {"\xEF\xBB\xBFgpu.info\r\ngpu.fps\r\n", "\xEF\xBB\xBF gpu.info = 1"}) {
+    const Edit edit = UnsetSetting(file, "gpu.info", false);
+    EXPECT_EQ(edit.status, EditStatus::kUnchanged);
+    EXPECT_EQ(edit.message,
+              "no line sets gpu.info: line 1 would set gpu.info, but a byte-order mark is glued "
+              "to it, so the library does not use it; \"zninfo fix\" removes the mark");
+  }
+  // A comment behind the mark would set nothing without it.
+  EXPECT_EQ(UnsetSetting("\xEF\xBB\xBF# gpu.info\n", "gpu.info", false).message,
+            "no line sets gpu.info");
+  EXPECT_EQ(UnsetSetting("\xEF\xBB\xBFgpu.info\n", "gpu.fps", false).message,
+            "no line sets gpu.fps");
 }
 
 TEST(UnsetSetting, UnknownKeyIsRefusedOnlyWhenNoLineSetsIt) {

@@ -175,8 +175,9 @@ TEST_P(UnreadFile, IsRefusedWithCheckReasonAndLeftWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Files, UnreadFile,
     testing::Values(
-        UnreadCase{"SetUtf16", kUtf16, {"set", "gpu.trace_all"}, "save it as UTF-8 or ANSI first"},
-        UnreadCase{"UnsetUtf16", kUtf16, {"unset", "gpu.fps"}, "save it as UTF-8 or ANSI first"},
+        UnreadCase{
+            "SetUtf16", kUtf16, {"set", "gpu.trace_all"}, "\"zninfo fix\" saves it as UTF-8"},
+        UnreadCase{"UnsetUtf16", kUtf16, {"unset", "gpu.fps"}, "\"zninfo fix\" saves it as UTF-8"},
         UnreadCase{"SetPastTheLimit", kPastTheLimit, {"set", "gpu.trace_all"}, "larger than 65536"},
         UnreadCase{"UnsetPastTheLimit", kPastTheLimit, {"unset", "gpu.fps"}, "larger than 65536"}),
     [](const testing::TestParamInfo<UnreadCase>& test) { return test.param.name; });
