@@ -180,6 +180,14 @@ TEST(SupportFix, ConvertsUtf16AndRemovesAByteOrderMarkAndElseWritesNothing) {
   EXPECT_NE(again.output.find("nothing to fix"), std::string::npos) << again.output;
   EXPECT_TRUE(std::filesystem::last_write_time(SettingsFile(home)) == written);
 
+  // Larger than the library reads, but not once it is UTF-8.
+  std::string large = "\xFF\xFE";
+  for (const char c : std::string(50000, '#') + "\r\ngpu.info\r\n") large += {c, '\0'};
+  home.WriteSettings(large);
+  const ZninfoResult converted = Zninfo(home, {"fix"});
+  EXPECT_EQ(converted.exitCode, 0) << converted.output;
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), std::string(50000, '#') + "\r\ngpu.info\r\n");
+
   home.WriteSettings("\xEF\xBB\xBFgpu.info\r\n");
   const ZninfoResult unset = Zninfo(home, {"unset", "gpu.info"});
   EXPECT_NE(unset.output.find("a byte-order mark is glued to it"), std::string::npos)
