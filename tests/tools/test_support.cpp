@@ -16,7 +16,6 @@
 #endif
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 
 #include "child_process.h"
@@ -153,6 +152,25 @@ TEST(SupportSet, ATraceKeyReplacesTheOtherTraceKeysSoCheckFindsNothing) {
   EXPECT_EQ(Zninfo(home, {"check"}).exitCode, 0);
 }
 
+// Sets the file's last write back to 2001, which no write of now keeps.
+bool MakeLastWriteOld(const std::filesystem::path& path) {
+#ifdef _WIN32
+  const HANDLE file = CreateFileW(path.wstring().c_str(), FILE_WRITE_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  FILETIME old;
+  old.dwLowDateTime = 0x44FF8000;  // 2001-09-09, in 100 ns since 1601
+  old.dwHighDateTime = 0x01C138D1;
+  const bool set = SetFileTime(file, nullptr, nullptr, &old) != 0;
+  CloseHandle(file);
+  return set;
+#else
+  const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  return utimensat(AT_FDCWD, path.c_str(), old, 0) == 0;
+#endif
+}
+
 // Notepad's "Unicode": every line and line end comes through, and the file
 // is then read without a word about its encoding.
 TEST(SupportFix, ConvertsUtf16AndRemovesAByteOrderMarkAndElseWritesNothing) {
@@ -172,9 +190,8 @@ TEST(SupportFix, ConvertsUtf16AndRemovesAByteOrderMarkAndElseWritesNothing) {
   EXPECT_EQ(check.output.find("UTF"), std::string::npos) << check.output;
 
   // Nothing to do: said, and the file is not written again.
-  const auto written =
-      std::filesystem::last_write_time(SettingsFile(home)) - std::chrono::hours(24);
-  std::filesystem::last_write_time(SettingsFile(home), written);
+  ASSERT_TRUE(MakeLastWriteOld(SettingsFile(home)));
+  const auto written = std::filesystem::last_write_time(SettingsFile(home));
   const ZninfoResult again = Zninfo(home, {"fix"});
   EXPECT_EQ(again.exitCode, 0) << again.output;
   EXPECT_NE(again.output.find("nothing to fix"), std::string::npos) << again.output;
