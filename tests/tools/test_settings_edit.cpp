@@ -250,6 +250,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "gpu.fps\r\ngpu.trace_error",
                   "removed line 2 (gpu.info), since the trace keys are one setting and only the "
                   "highest present counts; added line 2: gpu.trace_error"},
+        TraceCase{"KeyAlreadySetAndTheLastLineGoes", "gpu.trace_all\r\ngpu.info", "gpu.trace_all",
+                  "gpu.trace_all",
+                  "removed line 2 (gpu.info), since the trace keys are one setting and only the "
+                  "highest present counts; the file already sets gpu.trace_all"},
         TraceCase{"OnlyLineGoes", "gpu.info", "gpu.print_call", "gpu.print_call",
                   "removed line 1 (gpu.info), since the trace keys are one setting and only the "
                   "highest present counts; added line 1: gpu.print_call"}),

@@ -380,7 +380,7 @@ Edit SetSetting(const std::string& bytes, const std::string& key, const std::str
   const std::string lineEnd = LineEndOf(bytes, fallbackLineEnd);
   if (endsInLineEnd)
     result += SettingText(key, value) + lineEnd;
-  else if (result.empty() || result.back() == '\n')
+  else if (result.empty())
     result += SettingText(key, value);
   else
     result += lineEnd + SettingText(key, value);
