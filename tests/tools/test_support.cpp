@@ -244,6 +244,9 @@ TEST_P(UnreadFile, IsRefusedWithCheckReasonAndLeftWhole) {
   ASSERT_TRUE(report.is_object()) << "not one JSON object: " << json.output;
   EXPECT_EQ(report["status"], "refused");
   EXPECT_NE(report.value("error", "").find(c.reason), std::string::npos) << json.output;
+  // A refusal carries what every report carries.
+  EXPECT_TRUE(report.contains("library") && report["library"].is_string()) << json.output;
+  EXPECT_TRUE(report.contains("notices") && report["notices"].is_array()) << json.output;
   EXPECT_EQ(report["outcome"]["traceLevel"], 0) << "the library reads nothing from it";
   EXPECT_EQ(ReadFileBytes(SettingsFile(home)), c.file);
 
@@ -398,9 +401,9 @@ TEST(Usage, EveryCommandLineErrorIsOneJsonObjectUnderJson) {
     EXPECT_FALSE(report.value("error", "").empty()) << json.output;
     // The members that every report has.
     EXPECT_TRUE(report.contains("library")) << json.output;
-    EXPECT_TRUE(report["notices"].is_array()) << json.output;
+    EXPECT_TRUE(report.contains("notices") && report["notices"].is_array()) << json.output;
     if (command[0] != "log")  // refused before the library is loaded
-      EXPECT_EQ(report["library"], Json()) << json.output;
+      EXPECT_EQ(report.value("library", Json("missing")), Json()) << json.output;
 
     // Without --json the words go to standard error, as before.
     std::vector<std::string> plain;
@@ -437,7 +440,8 @@ TEST(Usage, HelpAndVersionAreOneJsonObjectUnderJson) {
     ASSERT_TRUE(report.is_object()) << "not one JSON object: " << run.output;
     EXPECT_NE(report.value(c.member, "").find(c.part), std::string::npos) << run.output;
     EXPECT_TRUE(report.contains("library") && report["library"].is_null()) << run.output;
-    EXPECT_EQ(report["notices"], Json::array()) << "the library was loaded: " << run.output;
+    EXPECT_EQ(report.value("notices", Json()), Json::array())
+        << "the library was loaded: " << run.output;
   }
 }
 

@@ -72,8 +72,10 @@ int Run(const Command& command, bool json, Streams* streams) {
   } else {
     report = command.build(library.get());
   }
-  // A report that composes others (zninfo report) names the library inside.
-  if (!report.json.contains("library") && !report.json.contains("status"))
+  // A report that composes others (zninfo report) has a library section of
+  // its own; an edit's "status" says what was done to the file, so it is no
+  // sign of one.
+  if (!report.json.contains("library"))
     report.json["library"] = library != nullptr ? Json(library->path()) : Json(nullptr);
   // A report may have taken the notices so far already, to show them itself.
   Json notices = report.json.contains("notices") ? report.json["notices"] : Json::array();
