@@ -383,6 +383,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "a lone surrogate) at offset 20"},
         FixCase{"OddLength", Utf16(u"gpu.info", false, true) + "x", EditStatus::kRefused, "",
                 "odd number of bytes (19)"},
+        FixCase{"Utf16OfNulCharacters", Utf16(std::u16string(u"a\0a\0a\0a\0", 8), false, true),
+                EditStatus::kRefused, "", "still have a NUL byte in most pairs"},
         FixCase{"NothingToFix", "gpu.info\r\n\xC3\xA9\n", EditStatus::kUnchanged, "",
                 "nothing to fix"},
         FixCase{"Empty", "", EditStatus::kUnchanged, "", "nothing to fix"},

@@ -453,6 +453,12 @@ Edit FixEncoding(const std::string& bytes) {
   size_t marks = 0;
   while (result.compare(marks, 3, kByteOrderMark) == 0) marks += 3;
   result.erase(0, marks);
+  // Text whose characters are mostly NUL (U+0000) comes out with a NUL in
+  // most pairs of bytes, which is UTF-16 again to anyone who reads it.
+  if (bool mark = false; DetectUtf16(result, &mark) != Utf16Kind::kNone)
+    return Refused(
+        "once fixed, the file would still have a NUL byte in most pairs of bytes, "
+        "as UTF-16 has; that is more than its encoding, so nothing is changed");
   if (std::string why = TooLargeResultReason(result); !why.empty()) return Refused(why);
   return {EditStatus::kChanged, result, done};
 }
