@@ -213,7 +213,8 @@ void DropFinalLineEnd(std::string* result) {
   if (!result->empty() && result->back() == '\r') result->pop_back();
 }
 
-// "removed line 2 (gpu.info): ...; " for the lines of the other trace keys.
+// "removed line 2 (gpu.info), since ...; " for the lines of the other trace
+// keys, which the message of the edit then goes on from.
 std::string RemovalText(const std::string& bytes, const std::vector<Line>& lines,
                         const std::vector<int>& removed) {
   if (removed.empty()) return {};
@@ -447,7 +448,7 @@ Edit FixEncoding(const std::string& bytes) {
                      " bytes; \"zninfo fix\" changes only the encoding, which needs nothing");
     return {EditStatus::kUnchanged,
             {},
-            "nothing to fix: the file is neither UTF-16 nor begins with a byte-order mark"};
+            "nothing to fix: the file is not UTF-16 and does not begin with a byte-order mark"};
   }
   // A mark that an editor added to one already there goes as well.
   size_t marks = 0;
