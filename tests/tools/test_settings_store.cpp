@@ -165,14 +165,14 @@ TEST_F(StoreTest, TwoEditorsAtOnceKeepBothEdits) {
     fake().files[kFile] = kOld;
     LockedEdit first, second;
     std::thread a([&] { first = SetUnderLock("gpu.fps"); });
-    std::thread b([&] { second = SetUnderLock("gpu.trace_all"); });
+    std::thread b([&] { second = SetUnderLock("gpu.console"); });
     a.join();
     b.join();
     EXPECT_EQ(first.failed, LockedEdit::Failed::kNothing) << first.why;
     EXPECT_EQ(second.failed, LockedEdit::Failed::kNothing) << second.why;
     const std::string& result = fake().files[kFile];
-    EXPECT_TRUE(result == kOld + "gpu.fps\r\ngpu.trace_all\r\n" ||
-                result == kOld + "gpu.trace_all\r\ngpu.fps\r\n")
+    EXPECT_TRUE(result == kOld + "gpu.fps\r\ngpu.console\r\n" ||
+                result == kOld + "gpu.console\r\ngpu.fps\r\n")
         << "an edit was lost:\n"
         << result;
     EXPECT_EQ(fake().files.count(kLock), 0u);

@@ -68,6 +68,12 @@ Json JsonOf(const ZninfoResult& run) {
                                     : Json::parse(run.output.substr(start), nullptr, false);
 }
 
+// The whole standard output as one JSON object, or null when it is not one.
+Json OnlyJsonOf(const ZninfoResult& run) {
+  const Json json = Json::parse(run.output, nullptr, false);
+  return json.is_object() ? json : Json();
+}
+
 std::filesystem::path SettingsFile(const TestHome& home) {
   return home.makerFolder() / "debug.txt";
 }
@@ -135,19 +141,94 @@ TEST(SupportSet, RefusesAnUnknownKeyAndLeavesTheFile) {
 
 TEST(SupportSet, AnotherEditorsLockFileStopsItAndStays) {
   TestHome home;
-  home.WriteSettings("gpu.info\n");
+  // Both commands would change this file.
+  const std::string file = "\xEF\xBB\xBFgpu.info\n";
+  home.WriteSettings(file);
   WriteFileBytes(home.makerFolder() / "debug.txt.lock", "half");
-  const ZninfoResult run = Zninfo(home, {"--json", "set", "gpu.fps"});
-  EXPECT_EQ(run.exitCode, 2);
-  EXPECT_NE(run.output.find("another zninfo"), std::string::npos) << run.output;
-  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), "gpu.info\n");
-  EXPECT_EQ(ReadFileBytes(home.makerFolder() / "debug.txt.lock"), "half");
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"--json", "set", "gpu.fps"}, {"--json", "fix"}}) {
+    const ZninfoResult run = Zninfo(home, command);
+    EXPECT_EQ(run.exitCode, 2) << command[1];
+    EXPECT_NE(run.output.find("another zninfo"), std::string::npos) << run.output;
+    EXPECT_EQ(ReadFileBytes(SettingsFile(home)), file);
+    EXPECT_EQ(ReadFileBytes(home.makerFolder() / "debug.txt.lock"), "half");
+  }
 }
 
-// The whole standard output as one JSON object, or null when it is not one.
-Json OnlyJsonOf(const ZninfoResult& run) {
-  const Json json = Json::parse(run.output, nullptr, false);
-  return json.is_object() ? json : Json();
+TEST(SupportSet, ATraceKeyReplacesTheOtherTraceKeysSoCheckFindsNothing) {
+  TestHome home;
+  home.WriteSettings("gpu.info\r\ngpu.fps\r\ngpu.print_call\r\n");
+  const ZninfoResult set = Zninfo(home, {"--json", "set", "gpu.trace_all"});
+  ASSERT_EQ(set.exitCode, 0) << set.output;
+  EXPECT_EQ(JsonOf(set)["removedLines"], Json::array({1, 3})) << set.output;
+  EXPECT_EQ(JsonOf(set)["warningCount"], 0) << set.output;
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), "gpu.fps\r\ngpu.trace_all\r\n");
+  EXPECT_EQ(Zninfo(home, {"check"}).exitCode, 0);
+}
+
+// Sets the file's last write back to 2001, which no write of now keeps.
+bool MakeLastWriteOld(const std::filesystem::path& path) {
+#ifdef _WIN32
+  const HANDLE file = CreateFileW(path.wstring().c_str(), FILE_WRITE_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  FILETIME old;
+  old.dwLowDateTime = 0x44FF8000;  // 2001-09-09, in 100 ns since 1601
+  old.dwHighDateTime = 0x01C138D1;
+  const bool set = SetFileTime(file, nullptr, nullptr, &old) != 0;
+  CloseHandle(file);
+  return set;
+#else
+  const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  return utimensat(AT_FDCWD, path.c_str(), old, 0) == 0;
+#endif
+}
+
+// Notepad's "Unicode": every line and line end comes through, and the file
+// is then read without a word about its encoding.
+TEST(SupportFix, ConvertsUtf16AndRemovesAByteOrderMarkAndElseWritesNothing) {
+  TestHome home;
+  ASSERT_EQ(Zninfo(home, {"fix"}).exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(home.makerFolder())) << "fix made the maker folder";
+
+  home.WriteSettings(std::string("\xFF\xFE#\0 \0\xE9\0\r\0\n\0g\0p\0u\0.\0f\0p\0s\0\n\0", 28));
+  const ZninfoResult fixed = Zninfo(home, {"--json", "fix"});
+  ASSERT_EQ(fixed.exitCode, 0) << fixed.output;
+  EXPECT_EQ(OnlyJsonOf(fixed)["status"], "changed") << fixed.output;
+  EXPECT_EQ(OnlyJsonOf(fixed)["outcome"]["fps"], true) << fixed.output;
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), "# \xC3\xA9\r\ngpu.fps\n");
+  EXPECT_FALSE(std::filesystem::exists(home.makerFolder() / "debug.txt.lock"));
+  const ZninfoResult check = Zninfo(home, {"check"});
+  EXPECT_EQ(check.exitCode, 0) << check.output;
+  EXPECT_EQ(check.output.find("UTF"), std::string::npos) << check.output;
+
+  // Nothing to do: said, and the file is not written again.
+  ASSERT_TRUE(MakeLastWriteOld(SettingsFile(home)));
+  const auto written = std::filesystem::last_write_time(SettingsFile(home));
+  const ZninfoResult again = Zninfo(home, {"fix"});
+  EXPECT_EQ(again.exitCode, 0) << again.output;
+  EXPECT_NE(again.output.find("nothing to fix"), std::string::npos) << again.output;
+  EXPECT_TRUE(std::filesystem::last_write_time(SettingsFile(home)) == written);
+
+  // Larger than the library reads, but not once it is UTF-8.
+  std::string large = "\xFF\xFE";
+  for (const char c : std::string(50000, '#') + "\r\ngpu.info\r\n") large += {c, '\0'};
+  home.WriteSettings(large);
+  const ZninfoResult converted = Zninfo(home, {"fix"});
+  EXPECT_EQ(converted.exitCode, 0) << converted.output;
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), std::string(50000, '#') + "\r\ngpu.info\r\n");
+
+  home.WriteSettings("\xEF\xBB\xBFgpu.info\r\n");
+  const ZninfoResult unset = Zninfo(home, {"unset", "gpu.info"});
+  EXPECT_NE(unset.output.find("a byte-order mark is glued to it"), std::string::npos)
+      << unset.output;
+  const ZninfoResult mark = Zninfo(home, {"fix"});
+  EXPECT_EQ(mark.exitCode, 0) << mark.output;
+  EXPECT_NE(mark.output.find("removed the UTF-8 byte-order mark"), std::string::npos)
+      << mark.output;
+  EXPECT_EQ(ReadFileBytes(SettingsFile(home)), "gpu.info\r\n");
+  EXPECT_EQ(Zninfo(home, {"check"}).exitCode, 0);
 }
 
 struct UnreadCase {
@@ -177,6 +258,9 @@ TEST_P(UnreadFile, IsRefusedWithCheckReasonAndLeftWhole) {
   ASSERT_TRUE(report.is_object()) << "not one JSON object: " << json.output;
   EXPECT_EQ(report["status"], "refused");
   EXPECT_NE(report.value("error", "").find(c.reason), std::string::npos) << json.output;
+  // A refusal carries what every report carries.
+  EXPECT_TRUE(report.contains("library") && report["library"].is_string()) << json.output;
+  EXPECT_TRUE(report.contains("notices") && report["notices"].is_array()) << json.output;
   EXPECT_EQ(report["outcome"]["traceLevel"], 0) << "the library reads nothing from it";
   EXPECT_EQ(ReadFileBytes(SettingsFile(home)), c.file);
 
@@ -189,10 +273,13 @@ TEST_P(UnreadFile, IsRefusedWithCheckReasonAndLeftWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Files, UnreadFile,
     testing::Values(
-        UnreadCase{"SetUtf16", kUtf16, {"set", "gpu.trace_all"}, "save it as UTF-8 or ANSI first"},
-        UnreadCase{"UnsetUtf16", kUtf16, {"unset", "gpu.fps"}, "save it as UTF-8 or ANSI first"},
+        UnreadCase{
+            "SetUtf16", kUtf16, {"set", "gpu.trace_all"}, "\"zninfo fix\" saves it as UTF-8"},
+        UnreadCase{"UnsetUtf16", kUtf16, {"unset", "gpu.fps"}, "\"zninfo fix\" saves it as UTF-8"},
         UnreadCase{"SetPastTheLimit", kPastTheLimit, {"set", "gpu.trace_all"}, "larger than 65536"},
-        UnreadCase{"UnsetPastTheLimit", kPastTheLimit, {"unset", "gpu.fps"}, "larger than 65536"}),
+        UnreadCase{"UnsetPastTheLimit", kPastTheLimit, {"unset", "gpu.fps"}, "larger than 65536"},
+        UnreadCase{
+            "FixLoneSurrogate", std::string("\xFF\xFEg\0\x00\xD8", 6), {"fix"}, "lone surrogate"}),
     [](const testing::TestParamInfo<UnreadCase>& test) { return test.param.name; });
 
 TEST(SupportUnset, AFileAtTheLimitIsEditedWhole) {
@@ -560,6 +647,11 @@ TEST(Usage, EveryCommandLineErrorIsOneJsonObjectUnderJson) {
     const Json report = OnlyJsonOf(json);
     ASSERT_TRUE(report.is_object()) << command[1] << ": not one JSON object: " << json.output;
     EXPECT_FALSE(report.value("error", "").empty()) << json.output;
+    // The members that every report has.
+    EXPECT_TRUE(report.contains("library")) << json.output;
+    EXPECT_TRUE(report.contains("notices") && report["notices"].is_array()) << json.output;
+    if (command[0] != "log")  // refused before the library is loaded
+      EXPECT_EQ(report.value("library", Json("missing")), Json()) << json.output;
 
     // Without --json the words go to standard error, as before.
     std::vector<std::string> plain;
@@ -568,6 +660,36 @@ TEST(Usage, EveryCommandLineErrorIsOneJsonObjectUnderJson) {
     const ZninfoResult text = Zninfo(home, plain);
     EXPECT_EQ(text.exitCode, 2) << command[1];
     EXPECT_EQ(text.output, "") << command[1];
+  }
+  // After "--" it is an argument, not the option.
+  const ZninfoResult quoted = Zninfo(home, {"bogus", "--", "--json"});
+  EXPECT_EQ(quoted.exitCode, 2);
+  EXPECT_EQ(quoted.output, "");
+}
+
+TEST(Usage, HelpAndVersionAreOneJsonObjectUnderJson) {
+  TestHome home;
+  home.WriteSettings("gpu.version = 2\n");
+  const struct {
+    std::vector<std::string> args;
+    const char* member;
+    const char* part;
+  } cases[] = {
+      {{"--json", "--help"}, "help", "fix"},
+      {{"--help", "--json"}, "help", "unset"},
+      {{"fix", "--help", "--json"}, "help", "byte-order mark"},
+      {{"--json", "--version"}, "version", "1."},
+      {{"--version", "--json"}, "version", "1."},
+  };
+  for (const auto& c : cases) {
+    const ZninfoResult run = Zninfo(home, c.args);
+    EXPECT_EQ(run.exitCode, 0) << c.args[0] << " " << c.args[1];
+    const Json report = OnlyJsonOf(run);
+    ASSERT_TRUE(report.is_object()) << "not one JSON object: " << run.output;
+    EXPECT_NE(report.value(c.member, "").find(c.part), std::string::npos) << run.output;
+    EXPECT_TRUE(report.contains("library") && report["library"].is_null()) << run.output;
+    EXPECT_EQ(report.value("notices", Json()), Json::array())
+        << "the library was loaded: " << run.output;
   }
 }
 

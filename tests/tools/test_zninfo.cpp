@@ -374,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const TestHome& h) { Settings(h, Utf16("gpu.info\r\n", false, true)); },
                   "not-read", "utf-16", 2,
                   "UTF-16 (little-endian, with a byte-order mark), which the library cannot "
-                  "read; save it as UTF-8 or ANSI"},
+                  "read; \"zninfo fix\" saves it as UTF-8"},
         StateCase{"Utf16LittleEndian",
                   [](const TestHome& h) { Settings(h, Utf16("gpu.info\r\n", false, false)); },
                   "not-read", "utf-16", 2, "UTF-16 (little-endian, without a byte-order mark)"},
@@ -383,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "not-read", "utf-16", 2, "UTF-16 (big-endian, with a byte-order mark)"},
         StateCase{"Utf16BigEndian",
                   [](const TestHome& h) { Settings(h, Utf16("gpu.info\n", true, false)); },
-                  "not-read", "utf-16", 2, "save it as UTF-8 or ANSI"}),
+                  "not-read", "utf-16", 2, "\"zninfo fix\" saves it as UTF-8"}),
     [](const testing::TestParamInfo<StateCase>& info) { return info.param.name; });
 
 TEST(Status, CountsTheWarningsThatCheckGives) {

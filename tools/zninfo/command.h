@@ -73,7 +73,7 @@ using CommandList = std::vector<Command>;
 void AddStatusCommand(CommandList* commands);  // status_command.cpp (also "zninfo" alone)
 void AddCheckCommand(CommandList* commands);   // check_command.cpp
 void AddGpuCommand(CommandList* commands);     // gpu_command.cpp
-// init, set, unset, log, report: the support workflow (support_commands.cpp).
+// init, set, unset, fix, log, report: the support workflow (support_commands.cpp).
 void AddSupportCommands(CommandList* commands);
 
 // The report builders, callable on their own so that one report can compose

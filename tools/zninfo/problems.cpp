@@ -64,7 +64,7 @@ void SettingsProblems(const Json& status, const Json& check, Problems* p) {
   const std::string path = StringMember(settings, "path");
   if (StringMember(settings, "state") == "not-read") {
     const std::string reason = StringMember(settings, "reason");
-    const std::string fix = reason == "utf-16"       ? "save it as UTF-8 or ANSI"
+    const std::string fix = reason == "utf-16"       ? "run \"zninfo fix\", which saves it as UTF-8"
                             : reason == "too-large"  ? "keep it below 64 KiB"
                             : reason == "folder"     ? "remove the folder of that name and "
                                                        "run \"zninfo init\""

@@ -89,7 +89,8 @@ Report RefusedReport(const char* command, const std::string& path, const std::st
 // "set" and "unset" leaves what was there. A read-only file is changed only
 // with `force`, and stays read-only.
 Report EditSettings(const SupportPaths& paths, const char* command, bool force,
-                    const std::function<Edit(const FileRead& before)>& edit) {
+                    const std::function<Edit(const FileRead& before)>& edit,
+                    size_t limit = settings::kMaxSettingsFileSize) {
   const std::string& path = paths.settingsFile;
   if (path.empty())
     return EditReport(command, "", "failed",
@@ -105,11 +106,10 @@ Report EditSettings(const SupportPaths& paths, const char* command, bool force,
     if (!folder.ok) return EditReport(command, path, "failed", folder.why, nullptr);
   }
   Edit result;
-  const LockedEdit done =
-      EditUnderLock(path, settings::kMaxSettingsFileSize, [&](const FileRead& before) {
-        result = edit(before);
-        return Change{result.status == EditStatus::kChanged, result.bytes, force};
-      });
+  const LockedEdit done = EditUnderLock(path, limit, [&](const FileRead& before) {
+    result = edit(before);
+    return Change{result.status == EditStatus::kChanged, result.bytes, force};
+  });
   const bool existed = done.before.state != FileState::kMissing;
   Report report;
   switch (done.failed) {
@@ -140,6 +140,8 @@ Report EditSettings(const SupportPaths& paths, const char* command, bool force,
             command, path, "changed",
             result.message + (done.removed ? "; the file is empty now, so it is removed" : ""),
             &result.bytes);
+      if (result.status == EditStatus::kChanged && !result.removedLines.empty())
+        report.json["removedLines"] = result.removedLines;
       break;
   }
   // Only a folder that holds nothing goes, in one step: whatever else is in
@@ -269,6 +271,16 @@ void AddEditCommands(CommandList* commands) {
        },
        [unset](Library*) { return BuildUnsetReport(LibraryPaths(), unset->key, unset->force); },
        EditText, false});
+
+  auto fixForce = std::make_shared<bool>(false);
+  commands->push_back({"fix",
+                       "saves the settings file so that the library can read it: removes a "
+                       "byte-order mark, or converts UTF-16 to UTF-8, every line kept",
+                       [fixForce](CLI::App& command) {
+                         command.add_flag("--force", *fixForce, "change a read-only settings file");
+                       },
+                       [fixForce](Library*) { return BuildFixReport(LibraryPaths(), *fixForce); },
+                       EditText, false});
 }
 
 void AddLogCommand(CommandList* commands) {
@@ -440,6 +452,19 @@ Report BuildUnsetReport(const SupportPaths& paths, const std::string& key, bool 
       return Edit{EditStatus::kUnchanged, {}, "there is no settings file, so no line sets " + key};
     return UnsetSetting(before.bytes, key, force);
   });
+}
+
+Report BuildFixReport(const SupportPaths& paths, bool force) {
+  const std::string kNothing = "there is no settings file, so there is nothing to fix";
+  if (!paths.settingsFile.empty() && !platform::PathExists(paths.settingsFile.c_str()))
+    return EditReport("fix", paths.settingsFile, "unchanged", kNothing, &kNoFile);
+  return EditSettings(
+      paths, "fix", force,
+      [&](const FileRead& before) {
+        if (before.state == FileState::kMissing) return Edit{EditStatus::kUnchanged, {}, kNothing};
+        return FixEncoding(before.bytes);
+      },
+      kMaxFixableFileSize);
 }
 
 Report BuildLogListReport(const SupportPaths& paths) {
