@@ -611,6 +611,19 @@ TEST(SupportSet, AReadOnlyFileIsChangedOnlyWithForceAndStaysReadOnly) {
   EXPECT_EQ(ReadFileBytes(file), "");
   EXPECT_TRUE(readOnly.Is());
   EXPECT_FALSE(std::filesystem::exists(file.string() + ".lock"));
+
+  // fix takes the same rule.
+  const std::string marked = "\xEF\xBB\xBF" + original;
+  readOnly.Make(false);
+  home.WriteSettings(marked);
+  readOnly.Make(true);
+  const ZninfoResult refusedFix = Zninfo(home, {"fix"});
+  EXPECT_EQ(refusedFix.exitCode, 2) << refusedFix.output;
+  EXPECT_EQ(ReadFileBytes(file), marked);
+  const ZninfoResult forcedFix = Zninfo(home, {"fix", "--force"});
+  EXPECT_EQ(forcedFix.exitCode, 0) << forcedFix.output;
+  EXPECT_EQ(ReadFileBytes(file), original);
+  EXPECT_TRUE(readOnly.Is());
 }
 
 // The library reads a file of up to 65,536 bytes: an edit that comes to
