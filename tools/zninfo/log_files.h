@@ -3,8 +3,7 @@
 //
 // Log files are read with every kind of sharing allowed, so that reading one
 // never keeps the library from opening it; whether a process holds one is
-// found out by opening it the way the library does, for writing with read
-// sharing only, and closing it at once.
+// asked of the system without opening it for writing (ProbeLogFile).
 
 #ifndef ZNUTILS_TOOLS_ZNINFO_LOG_FILES_H
 #define ZNUTILS_TOOLS_ZNINFO_LOG_FILES_H
