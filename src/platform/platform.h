@@ -222,6 +222,10 @@ void FreeBlock(void* block);
 struct FileError {
   uint32_t code = 0;    // GetLastError() on Windows, errno on POSIX
   char text[256] = {};  // the system's message for it, NUL-terminated
+  // The call met a file that another process has open, as the library has
+  // its settings file for a moment while it loads: the same call may work a
+  // moment later. Only MoveFileOver says so.
+  bool busy = false;
 };
 
 // Opens an existing file for reading without keeping anyone out: a process
@@ -274,6 +278,8 @@ bool FlushToDisk(FileHandle file, FileError* error);
 // names); without it the move fails when `to` exists. On Windows the new
 // file takes the old one's attributes first; a read-only file at `to` is
 // replaced only with `evenReadOnly`, and the new file is read-only then.
+// A move that another process's open handle refuses says so in error->busy;
+// it has changed nothing, and may simply be made again.
 bool MoveFileOver(const char* from, const char* to, bool replaceExisting, bool evenReadOnly,
                   FileError* error);
 

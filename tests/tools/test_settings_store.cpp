@@ -179,6 +179,37 @@ TEST_F(StoreTest, TwoEditorsAtOnceKeepBothEdits) {
   }
 }
 
+// A process that loads the library holds the file for a moment, and Windows
+// replaces no file that is open: such a move is made again for a while, and
+// only a move refused for good is reported at once.
+TEST_F(StoreTest, AMoveThatMeetsTheFileOpenIsMadeAgainForAWhile) {
+  const struct {
+    const char* name;
+    int movesBusy;
+    bool refusedForGood;
+    bool works;
+  } cases[] = {{"busy twice", 2, false, true},
+               // Longer than the wait: without its bound, the edit would end
+               // up working once these run out.
+               {"busy past the wait", 1000, false, false},
+               {"refused for good", 0, true, false}};
+  fake().failureText = "Access is denied.";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake().files[kFile] = kOld;
+    fake().movesBusy = c.movesBusy;
+    fake().moveFails = c.refusedForGood;
+    fake().calls.moveFileOver = 0;
+    const LockedEdit done = SetUnderLock("gpu.trace_all");
+    EXPECT_EQ(done.failed, c.works ? LockedEdit::Failed::kNothing : LockedEdit::Failed::kStore);
+    EXPECT_EQ(done.why,
+              c.works ? "" : "cannot move " + kLock + " over the file: Access is denied.");
+    EXPECT_EQ(fake().files[kFile], c.works ? kNew : kOld);
+    EXPECT_EQ(fake().files.count(kLock), 0u);
+  }
+  EXPECT_EQ(fake().calls.moveFileOver, 1) << "a move refused for good is made once";
+}
+
 TEST_F(StoreTest, AnEditThatEmptiesTheFileRemovesIt) {
   const LockedEdit done = EditUnderLock(kFile, 1024, [](const FileRead&) {
     return Change{true, ""};

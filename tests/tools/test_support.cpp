@@ -742,7 +742,8 @@ class HeldAsTheLibraryHoldsIt {
 
 #ifdef _WIN32
 // Windows refuses to replace a file that a process holds without delete
-// sharing, as the library holds debug.txt while it reads it at load.
+// sharing, as the library holds debug.txt while it reads it at load: an edit
+// waits a while for the holder to let go, then fails.
 TEST(SupportSet, AFileHeldOpenStaysAsItWasAndZninfoSaysWhy) {
   TestHome home;
   home.WriteSettings("gpu.info\r\n");
@@ -835,8 +836,9 @@ class SettingsReader {
 
 // Each edit replaces the file by one rename: a reader that opens it at any
 // moment finds the old file or the new one. (Under Wine, ReplaceFileW left
-// the name empty for a moment in most edits.) On Windows an edit that meets
-// the reader's open handle fails and leaves the file as it was.
+// the name empty for a moment in most edits.) On Windows the reader's open
+// handle refuses a move that meets it, and the edit makes it again: every
+// edit works.
 TEST(SupportSet, AReaderAlwaysFindsTheOldFileOrTheNewOne) {
   TestHome home;
   const std::string before = std::string("gpu.info") + kLineEnd;
@@ -846,18 +848,24 @@ TEST(SupportSet, AReaderAlwaysFindsTheOldFileOrTheNewOne) {
   ASSERT_EQ(chmod(SettingsFile(home).c_str(), 0600), 0);
 #endif
   int sets = 0, unsets = 0;
+  std::string refusal;
+  const auto worked = [&](const std::vector<std::string>& arguments) {
+    const ZninfoResult edit = Zninfo(home, arguments);
+    if (edit.exitCode != 0) refusal = edit.output;
+    return edit.exitCode == 0;
+  };
   SettingsReader reader(SettingsFile(home), {before, after});
   for (int round = 0; round < 15; ++round) {
-    sets += Zninfo(home, {"set", "gpu.fps"}).exitCode == 0;
-    unsets += Zninfo(home, {"unset", "gpu.fps"}).exitCode == 0;
+    sets += worked({"set", "gpu.fps"});
+    unsets += worked({"unset", "gpu.fps"});
   }
   reader.Stop();
   EXPECT_EQ(reader.misses(), 0) << "of " << reader.opens() << " opens (" << reader.held()
                                 << " found it held); " << sets << " sets and " << unsets
                                 << " unsets of 15 each worked";
   EXPECT_EQ(reader.lockReadableByOthers(), 0) << "of " << reader.opens() << " looks";
-  EXPECT_GT(sets, 0);
-  EXPECT_GT(unsets, 0);
+  EXPECT_EQ(sets, 15) << refusal;
+  EXPECT_EQ(unsets, 15) << refusal;
   EXPECT_GT(reader.opens(), 100);
   const std::string last = ReadFileBytes(SettingsFile(home));
   EXPECT_TRUE(last == before || last == after) << last;

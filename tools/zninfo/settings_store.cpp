@@ -12,6 +12,9 @@ std::string Reason(const platform::FileError& error) { return error.text; }
 // A lock file seen again after this long is another editor's for certain.
 constexpr std::chrono::milliseconds kLockRetry{10};
 
+// The library holds the file for the moment it takes to read it.
+constexpr std::chrono::milliseconds kMoveRetry{5};
+
 // Room for any path an editor is given, and for the target of its link.
 constexpr size_t kLongestPath = 32768;
 
@@ -107,8 +110,17 @@ StoreResult FileLock::Replace(const std::string& bytes, bool replaceExisting, bo
       !platform::FlushToDisk(handle_, &error))
     return {false, "cannot write " + lock_ + ": " + Reason(error)};
   Close();
-  moved_ =
-      platform::MoveFileOver(lock_.c_str(), file_.c_str(), replaceExisting, evenReadOnly, &error);
+  // Windows replaces no file that another process has open, and a process
+  // that loads the library opens this one for a moment: such a move changed
+  // nothing and is made again, for a while.
+  const auto deadline = std::chrono::steady_clock::now() + kMovePatience;
+  for (;;) {
+    error = platform::FileError{};
+    moved_ =
+        platform::MoveFileOver(lock_.c_str(), file_.c_str(), replaceExisting, evenReadOnly, &error);
+    if (moved_ || !error.busy || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(kMoveRetry);
+  }
   if (!moved_) return {false, "cannot move " + lock_ + " over the file: " + Reason(error)};
   return {true, {}};
 }

@@ -7,8 +7,9 @@
 // the old file or the new one whenever it looks. An edit worked out under the
 // lock cannot lose another editor's edit, and whatever fails on the way (a
 // full disk, a file held open, no permission), the old file stays exactly as
-// it was and the caller learns why, in the system's own words. The lock file
-// gets the old one's owner and permissions (on Windows its security) before
+// it was and the caller learns why, in the system's own words (a file that
+// another process has open is waited for a while first). The lock file gets
+// the old one's owner and permissions (on Windows its security) before
 // its first byte, so that nobody new can read the new content at any moment,
 // and the old one's attributes before the move. A settings file that is a
 // symbolic link stays one: its target is what changes. A file that zninfo
@@ -32,6 +33,11 @@ inline constexpr const char kLockSuffix[] = ".lock";
 // milliseconds, so a lock that stays longer is left from an editor that was
 // stopped.
 inline constexpr std::chrono::milliseconds kLockPatience{2000};
+
+// How long an edit goes on moving its file into place while another process
+// has the old one open: the library holds it only while it reads it, so a
+// file held longer is held for good, and the edit says so.
+inline constexpr std::chrono::milliseconds kMovePatience{2000};
 
 enum class FileState { kMissing, kRead, kUnreadable };
 
@@ -85,8 +91,9 @@ class FileLock {
   // owner and permissions, filled, flushed and moved over the file. With
   // `replaceExisting` an existing file is replaced (a read-only one only
   // with `evenReadOnly`, and the new file is read-only too); without it, an
-  // existing file makes the call fail and stays as it is. The lock is gone
-  // afterwards.
+  // existing file makes the call fail and stays as it is. A move that an
+  // open of the file by another process refuses is made again for up to
+  // kMovePatience. The lock is gone afterwards.
   StoreResult Replace(const std::string& bytes, bool replaceExisting, bool evenReadOnly = false);
 
   // Removes the file itself; the lock stays until the object goes.

@@ -38,6 +38,7 @@ struct CallCounts {
   int queryCounterFrequency = 0;
   int allocateBlock = 0;
   int freeBlock = 0;
+  int moveFileOver = 0;
 };
 
 struct FakeState {
@@ -83,8 +84,10 @@ struct FakeState {
 
   // Files that zninfo edits: the step that fails, and what the system says.
   // A write stores `writeFailsAfter` bytes and then fails, as on a full disk.
-  // A move onto a file in lockedFiles fails too, as it does while another
-  // process holds that file open.
+  // A move onto a file in lockedFiles fails as busy, as it does while
+  // another process holds that file open, and so do the next `movesBusy`
+  // moves, as they do while the library has the file open for a moment.
+  int movesBusy = 0;
   bool createNewFileFails = false;
   size_t writeFailsAfter = SIZE_MAX;
   bool flushFails = false;

@@ -445,10 +445,17 @@ bool FlushToDisk(FileHandle file, FileError* error) {
 bool MoveFileOver(const char* from, const char* to, bool replaceExisting, bool evenReadOnly,
                   FileError* error) {
   std::lock_guard<std::mutex> guard(fake::FileMutex());
+  ++State().calls.moveFileOver;
   auto& files = State().files;
   const auto source = files.find(from);
-  if (State().moveFails || source == files.end() || State().lockedFiles.count(to) != 0 ||
-      State().directories.count(to) != 0 || (!replaceExisting && files.count(to) != 0) ||
+  if (State().movesBusy > 0 || State().lockedFiles.count(to) != 0) {
+    if (State().movesBusy > 0) --State().movesBusy;
+    Fail(error);
+    if (error != nullptr) error->busy = true;
+    return false;
+  }
+  if (State().moveFails || source == files.end() || State().directories.count(to) != 0 ||
+      (!replaceExisting && files.count(to) != 0) ||
       (!evenReadOnly && State().readOnlyFiles.count(to) != 0))
     return Fail(error);
   std::string content = std::move(source->second);

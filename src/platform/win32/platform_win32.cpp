@@ -386,6 +386,31 @@ DWORD Settable(DWORD attributes) {
   return kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
 }
 
+// Whether a move that the system refused with `code` met a file that another
+// process has open, which it closes by itself. Besides the sharing codes, an
+// open handle that does not share deletion (the library's own open of its
+// settings file) makes Windows and Wine refuse to replace the target with
+// ERROR_ACCESS_DENIED, the code of a file this process may not replace. The
+// only look that could tell the two apart is an open of the target for
+// deletion, which would itself keep the library's open out for as long. So a
+// denial counts as busy unless the attributes show a lasting reason (the
+// target gone, a folder, read-only); one that lasts for a reason they do not
+// show (no right to delete the file) is reported when the caller stops
+// waiting.
+bool MetAnOpenFile(DWORD code, const std::wstring& target) {
+  if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return true;
+  if (code != ERROR_ACCESS_DENIED) return false;
+  const DWORD now = GetFileAttributesW(target.c_str());
+  return now != INVALID_FILE_ATTRIBUTES &&
+         (now & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+}
+
+bool FailedMove(DWORD code, const std::wstring& target, FileError* error) {
+  FailWith(code, error);
+  if (error != nullptr) error->busy = MetAnOpenFile(code, target);
+  return false;
+}
+
 }  // namespace
 
 // One MoveFileExW, which is one rename. ReplaceFileW, which would keep the
@@ -402,23 +427,30 @@ bool MoveFileOver(const char* from, const char* to, bool replaceExisting, bool e
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
   const DWORD old = replaceExisting ? GetFileAttributesW(target.c_str()) : INVALID_FILE_ATTRIBUTES;
   if (old == INVALID_FILE_ATTRIBUTES)
-    return MoveFileExW(source.c_str(), target.c_str(), flags) != FALSE || Fail(error);
+    return MoveFileExW(source.c_str(), target.c_str(), flags) != FALSE ||
+           FailedMove(GetLastError(), target, error);
   const bool readOnly = (old & FILE_ATTRIBUTE_READONLY) != 0;
   if (readOnly && !evenReadOnly) return FailWith(ERROR_ACCESS_DENIED, error);
   if (!SetFileAttributesW(source.c_str(), Settable(old))) return Fail(error);
   // A read-only file cannot be replaced: it is made writable for the move,
   // and made read-only again if the move fails; the new file is read-only.
   DWORD code = ERROR_SUCCESS;
-  if (readOnly && !SetFileAttributesW(target.c_str(), Settable(old & ~FILE_ATTRIBUTE_READONLY)))
+  bool busy = false;
+  if (readOnly && !SetFileAttributesW(target.c_str(), Settable(old & ~FILE_ATTRIBUTE_READONLY))) {
     code = GetLastError();
-  else if (MoveFileExW(source.c_str(), target.c_str(), flags))
+  } else if (MoveFileExW(source.c_str(), target.c_str(), flags)) {
     return true;
-  else
+  } else {
     code = GetLastError();
+    // Asked before the attribute comes back, which is not why it failed.
+    busy = MetAnOpenFile(code, target);
+  }
   if (readOnly) SetFileAttributesW(target.c_str(), Settable(old));
   // The new file stays behind as the lock, which its editor removes.
   SetFileAttributesW(source.c_str(), FILE_ATTRIBUTE_NORMAL);
-  return FailWith(code, error);
+  FailWith(code, error);
+  if (error != nullptr) error->busy = busy;
+  return false;
 }
 
 bool RemoveFile(const char* path, FileError* error) {
