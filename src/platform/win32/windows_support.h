@@ -20,12 +20,21 @@
 // the platform layer uses for its console.
 #undef OpenConsole
 
+#include <string>
+
 #include "platform/platform.h"
 
 namespace zn::platform {
 
 inline HANDLE ToHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 inline FileHandle FromHandle(HANDLE handle) { return reinterpret_cast<FileHandle>(handle); }
+
+// For the files that zninfo edits and reads (platform_win32.cpp): UTF-8 to
+// UTF-16 of any length, empty when the text is not UTF-8; and a failure with
+// the system's code and words in `error` (false, for `return Fail(...)`).
+std::wstring ReplacementPathToWide(const char* path);
+bool FailWith(DWORD code, FileError* error);
+bool Fail(FileError* error);
 
 }  // namespace zn::platform
 
