@@ -20,6 +20,13 @@ if(TARGET zninfo)
   install(TARGETS zninfo RUNTIME DESTINATION bin)
 endif()
 
+# The symbols of both, in a tree of their own:
+#   cmake --install <tree> --component symbols --prefix <folder>
+zn_install_symbols(znutils)
+if(TARGET zninfo)
+  zn_install_symbols(zninfo)
+endif()
+
 install(EXPORT znutilsTargets NAMESPACE znutils:: DESTINATION ${ZN_PACKAGE_DIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/znutilsConfig.cmake.in
   ${PROJECT_BINARY_DIR}/package/znutilsConfig.cmake
