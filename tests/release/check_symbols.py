@@ -137,8 +137,11 @@ for relative, functions in BINARIES:
         dll = os.path.join(unpacked, name)
         shutil.copy(binary, dll)
         if KIND == "mingw":
-            link = run(f"{ADDR2LINE.replace('addr2line', 'objdump')}", "-s", "-j", ".gnu_debuglink", dll)
-            if name + ".debug" not in link.replace("\n", ""):
+            dump = run(f"{ADDR2LINE.replace('addr2line', 'objdump')}", "-s", "-j", ".gnu_debuglink", dll)
+            # The section's bytes from the hex columns: the file name, NUL-ended.
+            words = re.findall(r"^ [0-9a-f]+ ((?:[0-9a-f]{2,8} ){1,4})", dump, re.M)
+            link = bytes.fromhex("".join(words).replace(" ", "")).split(b"\0")[0].decode()
+            if link != name + ".debug":
                 failures.append(f"{relative}: no .gnu_debuglink to {name}.debug:\n{link}")
             symbol_file = os.path.join(symbols, "bin/.debug", name + ".debug")
             os.makedirs(os.path.join(unpacked, ".debug"))
