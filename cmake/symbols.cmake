@@ -23,8 +23,8 @@ function(zn_split_debug_info target)
     # The link the stripped DLL keeps to its debug file, added to the
     # binary of the build tree, which the install strips.
     add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${binary} ${binary}.debug
-      COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=${binary}.debug ${binary}
+      COMMAND ${ZN_PE_TOOL_ENV} ${CMAKE_OBJCOPY} --only-keep-debug ${binary} ${binary}.debug
+      COMMAND ${ZN_PE_TOOL_ENV} ${CMAKE_OBJCOPY} --add-gnu-debuglink=${binary}.debug ${binary}
       VERBATIM)
   else()
     add_custom_command(TARGET ${target} POST_BUILD
