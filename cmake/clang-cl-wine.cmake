@@ -92,19 +92,16 @@ endif()
 # is char16_t, a type that decorates differently and that L"" is not).
 # /Zl: no default-library records of the compiler's, since Visual C++'s name
 # for the C runtime's import library (msvcrt.lib) would find Wine's
-# msvcrt.dll here; startup.cmake names the runtime DLLs instead. /GS-: no
-# stack cookies, whose random value Visual C++'s start-up code would set
-# (the start-up code here has a fixed one, for code that asks for /GS, as
-# GoogleTest's build does). /Zc:threadSafeInit-: guarded local statics take
-# a TLS slot in this ABI, and the DLL must have no TLS directory (the library
-# has no local static that needs a guard).
+# msvcrt.dll here; startup.cmake names the runtime DLLs instead. Otherwise
+# the compiler's defaults are Visual C++'s: stack cookies (/GS) and
+# thread-safe local statics, whose support the start-up code gives.
 set(_zn_flags
   "/imsvc ${ZN_CLANG_CL_WINE_DIR}/include" "/imsvc ${ZN_MSVC_STL_DIR}"
   "/imsvc ${ZN_WINE_INCLUDE_DIR}/msvcrt" "/imsvc ${ZN_WINE_INCLUDE_DIR}/windows"
   "/FI${ZN_CLANG_CL_WINE_DIR}/include/zn_sdk_tags.h"
   -D_InterlockedCompareExchange128=__wine_InterlockedCompareExchange128 -DWINE_UNICODE_NATIVE
   -D_USE_STD_VECTOR_ALGORITHMS=0
-  /Zl /GS- /Zc:threadSafeInit-)
+  /Zl)
 string(JOIN " " _zn_flags ${_zn_flags})
 set(CMAKE_C_FLAGS_INIT "${_zn_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${_zn_flags}")

@@ -1,4 +1,4 @@
-// fuzz_settings_check.cpp - what "zninfo check" and the status work out from
+// fuzz_settings_check.cpp - what "zninfo check", the status, fix and set work out from
 // a settings file, over arbitrary bytes.
 //
 // The bytes go through the library's parser and zninfo's analysis (state,
@@ -12,6 +12,8 @@
 #include <string>
 
 #include "zninfo/json_text.h"
+#include "zninfo/known_keys.h"
+#include "zninfo/settings_edit.h"
 #include "zninfo/settings_state.h"
 
 namespace {
@@ -25,9 +27,31 @@ void Check(bool condition, const char* what) {
 
 }  // namespace
 
+// What "zninfo fix" and "zninfo set" of a trace key make of the bytes: a
+// fixed file is one the library reads, with nothing about its encoding left
+// to fix, and a trace key set leaves no other trace key to outrank it.
+void CheckEdits(const std::string& bytes) {
+  using namespace zn::zninfo;
+  const Edit fixed = FixEncoding(bytes);
+  if (fixed.status == EditStatus::kChanged) {
+    const SettingsAnalysis after = AnalyzeSettingsBytes(fixed.bytes);
+    Check(after.state == SettingsState::kRead, "a fixed file is not read");
+    Check(fixed.bytes.compare(0, 3, "\xEF\xBB\xBF") != 0, "a fixed file keeps its mark");
+    Check(FixEncoding(fixed.bytes).status == EditStatus::kUnchanged, "a fixed file needs a fix");
+  }
+  const Edit set = SetSetting(bytes, "gpu.info", "", false, "\n");
+  if (set.status != EditStatus::kChanged) return;
+  const CheckReport check = CheckSettings(set.bytes);
+  Check(check.outcome.traceLevel == 1, "a set trace key is outranked");
+  for (const LineReport& line : check.lines)
+    for (const Warning& warning : line.warnings)
+      Check(warning.code != "trace-levels", "a set trace key leaves another one");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using zn::zninfo::Json;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
+  CheckEdits(bytes);
   const zn::zninfo::SettingsAnalysis analysis = zn::zninfo::AnalyzeSettingsBytes(bytes);
   Json report = {{"file", bytes}};
   zn::zninfo::AddSettingsJson(analysis, true, &report);

@@ -90,13 +90,26 @@ typedef struct _RTL_CRITICAL_SECTION {
 #define ZN_API __attribute__((visibility("default")))
 #endif
 
-// Format checking of LogWrite: GCC's attribute for the compilers that have
-// it (g++ and clang, in GNU and in MSVC mode), by the rules of the runtime
-// the DLL formats with; nothing for cl.exe, whose checks need no attribute.
-#if defined(__GNUC__) && defined(_WIN32)
+// Format checking of LogWrite, by the rules of the formatter the DLL uses as
+// far as each compiler's checks know them:
+// - clang, in MSVC mode (clang-cl) and in GNU mode, checks "printf" by the
+//   target's C runtime: on Windows it knows the Microsoft runtimes' "%I64d"
+//   beside C99's "%zu", "%hhd" and "%lld", all of which both DLLs format.
+//   (clang has no "gnu_printf": it would ignore it, with a warning.)
+// - g++ for Windows (mingw-w64) checks "gnu_printf", C99's rules, as it
+//   checks a module's own printf under __USE_MINGW_ANSI_STDIO, g++'s
+//   default: it reads the "I" of "%I64d" as a flag and asks for an int, so
+//   write "%lld" or PRId64 there. No archetype of GCC's knows both: its
+//   "ms_printf" takes "%I64d" but refuses "%zu", "%hhd", "%jd" and "%td".
+// - g++ on Linux checks "printf", glibc's rules.
+// - cl.exe gets nothing: it has no such attribute.
+#if defined(__clang__)
+#define ZN_PRINTF_FORMAT(formatIndex, firstArgument) \
+  __attribute__((format(printf, formatIndex, firstArgument)))
+#elif defined(__GNUC__) && defined(_WIN32)
 #define ZN_PRINTF_FORMAT(formatIndex, firstArgument) \
   __attribute__((format(gnu_printf, formatIndex, firstArgument)))
-#elif defined(__GNUC__) || defined(__clang__)
+#elif defined(__GNUC__)
 #define ZN_PRINTF_FORMAT(formatIndex, firstArgument) \
   __attribute__((format(printf, formatIndex, firstArgument)))
 #else
@@ -132,6 +145,9 @@ struct ZnConfig {
 // Only capture2DAppName is read by the library itself. The critical section is
 // initialised at load and deleted at unload; the library never enters it.
 
+// The items of the two lists: plain data of 16 and of 8 bytes, whose meaning
+// is the modules' own. The library never reads the lists; at unload it frees
+// the nodes left in them, without running anything per item.
 struct ZnListItem16 {
   uint64_t words[2];
 };
@@ -197,8 +213,9 @@ ZN_API const ZnConfig* znGetConfig();
 // whatever the client's: in the MSVC-ABI DLL the UCRT's vsnprintf (the
 // modules' own printf), in the mingw-w64 DLL mingw-w64's (so "%zu", "%hhd"
 // and "%lld" work in both; "%p", "%e" and "%a" are written as each writes
-// them), on Linux glibc's. The format is checked against that formatter by
-// the compilers that check formats.
+// them; both DLLs also take "%I64d"), on Linux glibc's. The compilers that
+// check formats check it by that formatter's rules (ZN_PRINTF_FORMAT above),
+// except that g++ for Windows flags "%I64d": write "%lld" there.
 ZN_API void LogWrite(bool bForce, const char* lpszTag, const char* lpszFormat, ...)
     ZN_PRINTF_FORMAT(3, 4);
 
@@ -222,10 +239,14 @@ ZN_API eGraphCardType znGetGraphicsCardType();
 
 // The Windows version, queried on first use; the same record on every call.
 // On systems that report 6.2 or later to GetVersionExA, major and minor come
-// from RtlGetVersion. Any thread (two first calls both query, harmlessly).
+// from RtlGetVersion. Any thread: one call queries, and calls that come
+// meanwhile wait until it has filled the record.
 ZN_API const OSVERSIONINFOEXA* znGetWinVersion();
 // Performance-counter ticks to milliseconds, exact, answered modulo 2^32; 0
-// while no counter frequency is known. Any thread.
+// while no counter frequency is known. The ticks are QueryPerformanceCounter's
+// on Windows, nanoseconds of CLOCK_MONOTONIC on Linux. Any thread, without a
+// lock: until a call has stored the counter's frequency each call asks the
+// system for it, so two first calls may both ask (and store the same value).
 ZN_API uint32_t znPerfCounterToMs(uint64_t nTicks);
 
 // Registers the function that answers the guest application's name (null
@@ -255,9 +276,13 @@ ZN_API const char* znGetActiveAppInfo(uint32_t* pCounter);
 
 // Lends the scratch block (more than nSize bytes, one of six frame sizes from
 // 1920000 to 14745600; *pOutSize says how many) to one caller at a time. Its
-// contents are not cleared. Answers null and *pOutSize 0 when the block is
-// lent, when nSize is 14745600 or more, or when a larger block cannot be
-// allocated. Any thread; never waits.
+// contents are not cleared. nSize is compared as a signed number with the six
+// sizes (1920000, 2073600, 3686400, 5760000, 8294400, 14745600) and gets the
+// smallest that is larger: a size equal to one gets the next, and 0 and every
+// negative size get the smallest; the block already made is lent when it is
+// large enough. Answers null and *pOutSize 0 when the block is lent, when
+// nSize is 14745600 or more, or when a larger block cannot be allocated; a
+// caller that got null does not call znReleaseBuffer. Any thread; never waits.
 ZN_API unsigned char* znGetBuffer(int32_t nSize, int32_t* pOutSize);
 // Gives the scratch block back, whoever calls it; the argument is not
 // examined. A block handed out before a larger request may be freed then.

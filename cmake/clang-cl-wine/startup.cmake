@@ -10,6 +10,11 @@ if(NOT _zn_in_try_compile AND "CXX" IN_LIST _zn_languages AND NOT TARGET zn_msvc
   add_library(zn_msvc_startup STATIC ${_zn_startup_sources})
   set_target_properties(zn_msvc_startup PROPERTIES CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON)
   set_target_properties(zn_msvc_startup PROPERTIES EXCLUDE_FROM_ALL ON)
+  # As Visual C++'s runtime libraries are built: no stack cookie in the code
+  # that sets the cookie, no guarded statics in the code that guards them;
+  # Control Flow Guard's table of the start-up code's call targets, for the
+  # modules linked with /guard:cf.
+  target_compile_options(zn_msvc_startup PRIVATE /GS- /Zc:threadSafeInit- /guard:cf,nochecks)
   # Build-tree only: an installed package names no start-up code, which its
   # consumer links from its own toolchain.
   link_libraries($<BUILD_INTERFACE:zn_msvc_startup>)

@@ -254,8 +254,10 @@ bool GetFileIdentity(FileHandle file, FileIdentity* identity);
 // file. False with the system's reason.
 bool MayWrite(const char* path, FileError* error);
 
-// Creates `path` for writing; fails when something already exists there, so
-// that two editors never write the same new file.
+// Creates `path` for writing; fails when something already exists there (a
+// link too, which is not followed), so that two editors never write the same
+// new file. Only its owner may read it until TakeOverAccess gives it its
+// permissions.
 FileHandle CreateNewFile(const char* path, FileError* error);
 
 // Writes all `size` bytes at the current position.
@@ -265,11 +267,15 @@ bool WriteAll(FileHandle file, const void* data, size_t size, FileError* error);
 // before the file is moved into place rather than after.
 bool FlushToDisk(FileHandle file, FileError* error);
 
-// Moves the file `from` to `to` in one step. With `replaceExisting` a file at
-// `to` is replaced, so that a reader sees the old file or the new one, never
-// a mix (on Windows the new file keeps the old one's security and
-// attributes); without it the move fails when `to` exists.
-bool MoveFileOver(const char* from, const char* to, bool replaceExisting, FileError* error);
+// Moves the file `from` to `to` in one step, as one rename: a reader that
+// opens `to` meanwhile finds the old file or the new one, never none and
+// never a mix, and whatever fails, one of them is there. With
+// `replaceExisting` what is at `to` is replaced (a link itself, not what it
+// names); without it the move fails when `to` exists. On Windows the new
+// file takes the old one's attributes first; a read-only file at `to` is
+// replaced only with `evenReadOnly`, and the new file is read-only then.
+bool MoveFileOver(const char* from, const char* to, bool replaceExisting, bool evenReadOnly,
+                  FileError* error);
 
 bool RemoveFile(const char* path, FileError* error);
 
@@ -286,11 +292,21 @@ bool RemoveEmptyFolder(const char* path, FileError* error);
 // when a link cannot be read, links loop, or the result does not fit.
 bool FollowLinks(const char* path, char* buffer, size_t size, FileError* error);
 
-// Gives `newFile` the owner and the permissions of `oldFile` (nothing when
-// `oldFile` does not exist), so that moving it over `oldFile` lets nobody new
-// read it. On Windows the move itself keeps the old file's security and
-// attributes.
-bool TakeOverAccess(const char* newFile, const char* oldFile, FileError* error);
+// Whether `path` itself is a symbolic link (on Windows any reparse point),
+// whatever it names.
+bool IsLink(const char* path);
+
+// Whether the file at `path` is read-only as a person made it so: the
+// read-only attribute on Windows, no write permission for anyone on Linux.
+// False for a file that does not exist.
+bool IsReadOnly(const char* path);
+
+// Gives the new file `newFile`, open as `file` and still empty, the owner and
+// the permissions (on Windows the security descriptor, as far as this
+// process may set it) of `oldFile`, so that filling it and moving it over
+// `oldFile` lets nobody new read it. With `oldFile` null or missing it gets
+// those of any new file of this process.
+bool TakeOverAccess(FileHandle file, const char* newFile, const char* oldFile, FileError* error);
 
 }  // namespace zn::platform
 

@@ -14,6 +14,7 @@ if [ -z "$rva" ]; then
   exit 1
 fi
 if [ "$rva" != "0x0" ] || [ "$size" != "0x0" ]; then
-  echo "the DLL has a TLS directory" >&2
+  echo "the DLL has a TLS directory: one of its objects has a guarded local static" \
+       "(_Init_thread_header) or a thread_local (_tls_index)" >&2
   exit 1
 fi

@@ -46,12 +46,13 @@ foreach(mode IN ITEMS Full Lean)
   set_tests_properties(header.MacrosDoNotDependOnIncludeOrder${mode} PROPERTIES LABELS header)
 endforeach()
 
-# The UCRT formats C99's conversions as the modules' own printf does, and
-# clang checks LogWrite's format by the Microsoft runtime's rules.
+# The UCRT formats C99's conversions and "%I64d" as the modules' own printf
+# does, and clang checks LogWrite's format by the Microsoft runtime's rules.
 add_test(NAME header.FormatCheckAcceptsTheDllsConversions
-  COMMAND ${CMAKE_CXX_COMPILER} ${ZN_HEADER_FLAGS} /Zs -- ${CMAKE_CURRENT_SOURCE_DIR}/client_format.cpp)
+  COMMAND ${CMAKE_CXX_COMPILER} ${ZN_HEADER_FLAGS} -Wformat=2 /Zs
+          -- ${CMAKE_CURRENT_SOURCE_DIR}/client_format.cpp)
 add_test(NAME header.FormatCheckCatchesAWrongArgument
-  COMMAND ${CMAKE_CXX_COMPILER} ${ZN_HEADER_FLAGS} /Zs -DZN_WRONG_ARGUMENT
+  COMMAND ${CMAKE_CXX_COMPILER} ${ZN_HEADER_FLAGS} -Wformat=2 /Zs -DZN_WRONG_ARGUMENT
           -- ${CMAKE_CURRENT_SOURCE_DIR}/client_format.cpp)
 set_tests_properties(header.FormatCheckAcceptsTheDllsConversions PROPERTIES LABELS header)
 set_tests_properties(header.FormatCheckCatchesAWrongArgument PROPERTIES LABELS header

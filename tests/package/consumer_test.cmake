@@ -6,13 +6,16 @@
 #   SOURCE_DIR  tests/package
 #   GENERATOR, TOOLCHAIN (may be empty), EMULATOR (wine-run for the DLL, else
 #   empty), WINEPREFIX (its prefix), VERSION (the project's), OBJDUMP (the
-#   target's), PACKAGES (set: build and unpack the packages instead)
+#   target's), STL_DIR (the Microsoft STL's headers, for the MSVC ABI),
+#   PACKAGES (set: build and unpack the packages instead)
 #
 # The build is installed as README says, stripped. The consumer is built as a
-# module's developer builds it: no flags but the package's, once through
-# find_package and, on Linux, once through pkg-config with the rpath that
-# README gives, so that it starts without LD_LIBRARY_PATH. Each build runs
-# and must write its log line.
+# module's developer builds it from docs/modules.md: no flags but the
+# package's and the page's, once through find_package and, on Linux, once
+# through pkg-config with the rpath that README gives, so that it starts
+# without LD_LIBRARY_PATH. Each build runs and must write its log line; a
+# mingw-w64 consumer must import none of the GNU runtimes' DLLs, which no
+# Windows machine has.
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(prefix "${WORK_DIR}/install")
@@ -127,19 +130,28 @@ endforeach()
 # --- find_package -----------------------------------------------------------
 set(configure "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/consumer" -B "${WORK_DIR}/build"
     -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_PREFIX_PATH=${prefix}")
+# As docs/modules.md tells a module's developer to configure it, and
+# nothing else: the toolchain file and the install prefix; with the mingw
+# toolchain, which confines find_package to the mingw root, the package's
+# folder instead. What the consumer links beyond that is in its own
+# CMakeLists.txt, as the page shows it.
 if(TOOLCHAIN AND MSVC_ABI)
-  # As a module's developer configures it: the toolchain file and the
-  # install prefix, nothing else.
-  list(APPEND configure "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
+  # The STL's headers where this build found them, which need not be the
+  # toolchain's default place.
+  list(APPEND configure "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}" "-DZN_MSVC_STL_DIR=${STL_DIR}")
 elseif(TOOLCHAIN)
-  # The toolchain confines find_package to the mingw root, so the package is
-  # named by its folder; and the consumer, like the DLL, needs no runtime DLLs.
   list(APPEND configure "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}"
-       "-Dznutils_DIR=${prefix}/lib/cmake/znutils"
-       "-DCMAKE_EXE_LINKER_FLAGS=-static -static-libgcc -static-libstdc++")
+       "-Dznutils_DIR=${prefix}/lib/cmake/znutils")
 endif()
 run("configuring the consumer" ${configure})
 run("building the consumer" "${CMAKE_COMMAND}" --build "${WORK_DIR}/build")
+if(EMULATOR AND NOT MSVC_ABI)
+  run("${OBJDUMP} -p" "${OBJDUMP}" -p "${WORK_DIR}/build/consumer${SUFFIX}")
+  string(REGEX MATCH "DLL Name: lib(stdc[+][+]|gcc_s|winpthread)[^\n]*" runtime "${output}")
+  if(runtime)
+    message(FATAL_ERROR "the consumer needs a DLL of the GNU runtimes (${runtime})")
+  endif()
+endif()
 run_consumer("the consumer" "${WORK_DIR}/build/consumer${SUFFIX}")
 
 # --- pkg-config ---------------------------------------------------------------

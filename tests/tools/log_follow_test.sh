@@ -1,7 +1,9 @@
 #!/bin/sh
 # log_follow_test.sh - "zninfo log follow" as tail -f: it prints the end of
-# the log, then each line as it is appended, and starts over when the file
-# is emptied (as a new process does above 1 MiB), until it is stopped.
+# the log, then each line as it is appended, as the file's bytes, and starts
+# over when the file is emptied (as a new process does above 1 MiB) - also
+# when it has grown past the old end by the next look - or replaced, until
+# it is stopped.
 #
 #   log_follow_test.sh native ZNINFO WORK_DIR
 #   log_follow_test.sh wine ZNINFO.EXE WORK_DIR WINE_RUN WINEPREFIX
@@ -65,7 +67,7 @@ await() {
   fail "no '$1' within 30 seconds"
 }
 await "old  one"
-printf 'tag  two\r\ntag  hal' >>"$log"
+printf 'tag  two\r\nlf  only\ntag  hal' >>"$log"
 await "tag  two"
 printf 'f and more\r\n' >>"$log"
 await "tag  half and more"
@@ -75,12 +77,17 @@ await "tag  three"
 printf 'new  one\r\nnew  two\r\nnew  three\r\nnew  four\r\n' >"$log.new"
 mv -f "$log.new" "$log"
 await "new  four"
+# Emptied and written anew past the old end in one go, before the next look.
+printf 'again  one\r\nagain  two\r\nagain  three\r\nagain  four\r\nagain  five\r\n' >"$log"
+await "again  five"
 kill "$follower"
 wait "$follower" 2>/dev/null
 follower=""
 
-expected=$(printf 'old  one\ntag  two\ntag  half and more\ntag  three\nnew  one\nnew  two\nnew  three\nnew  four')
-[ "$(tr -d '\r' <"$work/out")" = "$expected" ] || fail "the lines are not each printed once, in order"
+# The file's bytes, CR LF and LF as they are.
+printf 'old  one\r\ntag  two\r\nlf  only\ntag  half and more\r\ntag  three\r\nnew  one\r\nnew  two\r\nnew  three\r\nnew  four\r\nagain  one\r\nagain  two\r\nagain  three\r\nagain  four\r\nagain  five\r\n' >"$work/expected"
+cmp -s "$work/expected" "$work/out" || fail "the output is not the lines' bytes, each once, in order"
 grep -q "emptied" "$work/err" || fail "the emptied file is not reported"
 grep -q "replaced" "$work/err" || fail "the replaced file is not reported"
-echo "zninfo log follow printed each line once, in order, and followed the emptied and the replaced file"
+[ "$(grep -c "emptied" "$work/err")" -eq 2 ] || fail "the file emptied and grown is not reported"
+echo "zninfo log follow printed each line's bytes once, in order, and followed the emptied and the replaced file"

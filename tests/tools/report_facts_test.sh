@@ -25,6 +25,22 @@ rm -rf "$work"
 mkdir -p "$work"
 page="$work/report.html"
 user=""
+# A file named gpu_bug where the log folder belongs: the library makes no
+# folder over it and logs nothing, which the report must say.
+file_in_place() {  # file_in_place MAKER COMMAND...: runs COMMAND with gpu_bug a file
+  maker_folder=$1
+  shift
+  mv "$maker_folder/gpu_bug" "$work/gpu_bug.aside"
+  printf 'not a folder\r\n' >"$maker_folder/gpu_bug"
+  "$@" >"$work/file-in-place.json" 2>"$work/file-in-place.err" || true
+  rm "$maker_folder/gpu_bug"
+  mv "$work/gpu_bug.aside" "$maker_folder/gpu_bug"
+  grep -q '"code": "folder-unwritable"' "$work/file-in-place.json" &&
+    grep -q 'gpu_bug is a file, not a folder' "$work/file-in-place.json" &&
+    ! grep -q 'lines go to' "$work/file-in-place.json" ||
+    { echo "FAIL: a file named gpu_bug passes as the log folder"; cat "$work/file-in-place.json"; exit 1; }
+}
+
 case "$mode" in
   sample)
     "$program" "$page" two-adapters
@@ -37,6 +53,8 @@ case "$mode" in
     printf 'gpu.info\r\n' >"$home/.config/Tessarin2/debug.txt"
     printf 'render  %s opened %s/scene.bin\r\n' "$user" "$home" \
       >"$home/.config/Tessarin2/gpu_bug/gpu-facts.txt"
+    # What the library in an earlier zninfo logged.
+    printf 'unknown  window raw opengl version 4.5\r\n' >"$home/.config/Tessarin2/gpu_bug/gpu-zninfo.txt"
     env -u DISPLAY -u XDG_CONFIG_HOME HOME="$home" USER="$user" zn_index=facts \
       "$program" report --redact --html "$page" >"$work/zninfo.out" 2>&1 || true
     # The context's profile and every extension, in the GPU section's JSON.
@@ -45,6 +63,8 @@ case "$mode" in
     grep -q '"profile": "' "$work/gpu.json" && grep -q '"count": [1-9]' "$work/gpu.json" &&
       grep -q '"GL_' "$work/gpu.json" ||
       { echo "FAIL: no profile or extensions in the GPU section"; cat "$work/gpu.json"; exit 1; }
+    file_in_place "$home/.config/Tessarin2" env -u DISPLAY -u XDG_CONFIG_HOME HOME="$home" \
+      USER="$user" "$program" --json report
     ;;
   wine)
     wine_run=$4 prefix=${5:?no Wine prefix given}
@@ -61,6 +81,7 @@ case "$mode" in
     printf 'gpu.info\r\n' >"$maker/debug.txt"
     printf 'render  %s opened C:\\users\\%s\\scene.bin\r\n' "$user" "$user" \
       >"$maker/gpu_bug/gpu-facts.txt"
+    printf 'unknown  window raw opengl version 4.5\r\n' >"$maker/gpu_bug/gpu-zninfo.txt"
     env -u DISPLAY zn_index=facts "$wine_run" "$program" report --redact --html "$page" \
       >"$work/zninfo.out" 2>&1 || true
     # Without dxgi.dll zninfo still starts and says why. (Wine's shell32
@@ -71,6 +92,28 @@ case "$mode" in
       2>"$work/without-dxgi.err" || true
     grep -q '"why": "dxgi.dll cannot be loaded' "$work/without-dxgi.json" ||
       { echo "FAIL: without dxgi.dll the adapters do not say why"; cat "$work/without-dxgi.json"; exit 1; }
+    file_in_place "$maker" env -u DISPLAY "$wine_run" "$program" --json report
+    # On an X display of its own Wine's DXGI names its stand-in adapter: it
+    # is marked as Wine's, and where OpenGL draws on llvmpipe behind it, that
+    # is a problem.
+    xvfb=""
+    trap 'rm -rf "$maker"; [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null' EXIT
+    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+    # On a desktop of its own, so that no desktop the runs above left
+    # without a display is used.
+    DISPLAY=:$(head -n1 "$work/display") zn_index=facts "$wine_run" explorer \
+      "/desktop=zninfo-facts-$$,64x64" "$program" --json report >"$work/on-x.json" \
+      2>"$work/on-x.err" || true
+    kill "$xvfb" 2>/dev/null; xvfb=""
+    grep -q '"standIn": "Wine [0-9.]*: its DXGI' "$work/on-x.json" ||
+      { echo "FAIL: on an X display the adapters are not marked as Wine's"; cat "$work/on-x.json"; exit 1; }
+    if grep -q '"renderer": "llvmpipe' "$work/on-x.json" &&
+       ! grep -q '"code": "adapter-mismatch"' "$work/on-x.json"; then
+      echo "FAIL: Wine's stand-in adapter over llvmpipe raises no problem"; cat "$work/on-x.json"; exit 1
+    fi
     ;;
   *) echo "unknown mode $mode" >&2; exit 2 ;;
 esac
@@ -130,6 +173,7 @@ case "$mode" in
     expect "the profile folder, replaced" "&lt;profile&gt;"
     expect "the headline says it is redacted" "Redacted: the user's name"
     refuse "the user's name" "$user"
+    expect "zninfo's own log, told apart" "gpu-zninfo.txt <em>(zninfo's own, not the application's)</em>"
     host=$(hostname)
     [ -z "$host" ] || refuse "the machine's name" "$host"
     ;;
@@ -144,6 +188,10 @@ case "$mode" in
 
     expect "the settings file, in the profile" '&lt;profile&gt;\AppData\Roaming\Tessarin2\debug.txt'
     expect "no adapters without a display, and why" "DXGI_ERROR_UNSUPPORTED"
+    expect "the display without an X display, marked as Wine's" "Wine's own</span>"
+    expect "the log file's holder, unknown" 'unknown</span>Log file holder unknown ('
+    expect "the log list's holder, unknown" 'unknown</span>holder unknown ('
+    refuse "the log list's holder, unknown, taken for a fault" "cannot be opened"
     ;;
 esac
 

@@ -102,6 +102,121 @@ TEST(ReadLogTail, GivesTheLastLinesAsTheFilesBytes) {
   EXPECT_FALSE(missing.read);
 }
 
+struct CutCase {
+  const char* name;
+  std::string text;
+  size_t count;
+  std::string tail;  // what is given
+  bool cut;
+};
+
+// A line longer than any the library writes takes no more than kMaxLineBytes
+// of the tail, and nothing before it is read: the zeros a crash leaves at
+// the end of a large log cost one block, not the file.
+TEST(ReadLogTail, CutsALineLongerThanTheLibraryWritesAndReadsNoFurther) {
+  const size_t cap = static_cast<size_t>(kMaxLineBytes);
+  const std::string atCap = std::string(cap - 2, 'z') + "\r\n";
+  const std::string overCap = std::string(cap + 500, 'y') + "\r\n";
+  const CutCase cases[] = {
+      {"a line of the cap is whole", "a\r\n" + atCap + "b\r\n", 3, "a\r\n" + atCap + "b\r\n",
+       false},
+      {"a longer line is its end", "a\r\n" + overCap + "b\r\n", 3,
+       overCap.substr(overCap.size() - cap) + "b\r\n", true},
+      {"a longer last line without an end", "a\r\n" + std::string(cap + 1, 'x'), 2,
+       std::string(cap, 'x'), true},
+      {"zeros after the last line", "a\r\nb\r\n" + std::string(64 * 1024 * 1024, '\0'), 5,
+       std::string(cap, '\0'), true},
+  };
+  fake::ScopedFakePlatform platform;
+  const std::string path = "C:\\Users\\zn\\AppData\\Roaming\\log.txt";
+  fake::ScopedCallHook hook(OnRead);
+  for (const CutCase& c : cases) {
+    platform.state().files[path] = c.text;
+    for (uint32_t block : {1000u, 65536u}) {
+      g_reads = 0;
+      const LogTail tail = ReadLogTail(path, c.count, block);
+      ASSERT_TRUE(tail.read) << c.name << ": " << tail.why;
+      EXPECT_TRUE(tail.bytes == c.tail)
+          << c.name << " in blocks of " << block << ": " << tail.bytes.size() << " bytes";
+      EXPECT_EQ(tail.cut, c.cut) << c.name;
+      EXPECT_LE(g_reads, static_cast<int>((c.tail.size() + block - 1) / block + 1))
+          << c.name << " in blocks of " << block;
+    }
+  }
+}
+
+struct UnreadCase {
+  const char* name;
+  std::function<void(fake::FakeState&)> make;
+  size_t count;
+  const char* why;
+};
+
+// A file that cannot be read is said to be so, with the reason; never an
+// empty log.
+TEST(ReadLogTail, SaysWhyAFileCannotBeRead) {
+  const std::string path = "C:\\Users\\zn\\AppData\\Roaming\\log.txt";
+  const UnreadCase cases[] = {
+      {"a read fails", [](fake::FakeState& s) { s.readFails = true; }, 5,
+       "The device is not ready."},
+      {"a read fails, the whole file", [](fake::FakeState& s) { s.readFails = true; }, 0,
+       "The device is not ready."},
+      {"its size cannot be had", [](fake::FakeState& s) { s.fileSizeFails = true; }, 5,
+       "its size cannot be read"},
+      {"more lines than are taken at once",
+       [&path](fake::FakeState& s) {
+         for (std::string& f = s.files[path]; f.size() <= kMaxWholeLogBytes + 100000;)
+           f += "render  a frame\r\n";
+       },
+       10000000, "lines hold more than the 16777216 bytes that zninfo takes at once"},
+      {"too large to be taken whole",
+       [&path](fake::FakeState& s) { s.files[path].resize(kMaxWholeLogBytes + 1, 'x'); }, 0,
+       "more than the 16777216 that zninfo takes whole"},
+  };
+  for (const UnreadCase& c : cases) {
+    fake::ScopedFakePlatform platform;
+    platform.state().failureText = "The device is not ready.";
+    platform.state().files[path] = "unknown  a line\r\n";
+    c.make(platform.state());
+    const LogTail tail = ReadLogTail(path, c.count);
+    EXPECT_TRUE(tail.exists) << c.name;
+    EXPECT_FALSE(tail.read) << c.name;
+    EXPECT_NE(tail.why.find(c.why), std::string::npos) << c.name << ": " << tail.why;
+    EXPECT_EQ(tail.bytes, "") << c.name;
+  }
+}
+
+// The whole file, whatever its size, a block at a time; a read that fails
+// is said, with the reason.
+TEST(CopyLogFile, CopiesTheBytesOfAnySizeAndSaysWhyNot) {
+  fake::ScopedFakePlatform platform;
+  const std::string path = "C:\\Users\\zn\\AppData\\Roaming\\log.txt";
+  std::string& file = platform.state().files[path];
+  file = "a\r\nb\n\r\r\n";
+  file.resize(kMaxWholeLogBytes + 70000, '\0');
+  file += "last\r\n";
+  std::string copied, why;
+  size_t pieces = 0;
+  bool exists = false;
+  const auto write = [&](const std::string& bytes) {
+    copied += bytes;
+    ++pieces;
+  };
+  ASSERT_TRUE(CopyLogFile(path, write, &exists, &why)) << why;
+  EXPECT_TRUE(copied == file);
+  EXPECT_GT(pieces, 200u);
+
+  copied.clear();
+  platform.state().readFails = true;
+  platform.state().failureText = "The device is not ready.";
+  EXPECT_FALSE(CopyLogFile(path, write, &exists, &why));
+  EXPECT_TRUE(exists);
+  EXPECT_EQ(why, "The device is not ready.");
+  EXPECT_EQ(copied, "");
+  EXPECT_FALSE(CopyLogFile("C:\\nothing.txt", write, &exists, &why));
+  EXPECT_FALSE(exists);
+}
+
 struct PlaceCase {
   const char* name;
   std::vector<std::string> folders;     // that exist, below the app-data folder
@@ -222,8 +337,11 @@ TEST_F(FollowTest, PrintsTheEndThenEachLineOnceItIsWhole) {
                                       [](std::string& f) { f += "unknown  half"; },
                                       [](std::string& f) { f += " and the rest\r\n"; },
                                       [](std::string&) {},
+                                      [](std::string& f) { f += "lf\ncr cr lf\r\r\n"; },
                                   });
-  EXPECT_EQ(emitted, (Lines{"old 2", "old 3", "unknown  new 1", "unknown  half and the rest"}));
+  // The file's bytes, whatever the line ends.
+  EXPECT_EQ(emitted, (Lines{"old 2\r\n", "old 3\r\n", "unknown  new 1\r\n",
+                            "unknown  half and the rest\r\n", "lf\n", "cr cr lf\r\r\n"}));
   EXPECT_TRUE(notices_.empty());
 }
 
@@ -235,7 +353,22 @@ TEST_F(FollowTest, KeepsAnUnendedLastLineUntilItsEndArrives) {
                                       [](std::string& f) { f += "f and mo"; },
                                       [](std::string& f) { f += "re\r\nnext\r\n"; },
                                   });
-  EXPECT_EQ(emitted, (Lines{"old 1", "tag  half and more", "next"}));
+  EXPECT_EQ(emitted, (Lines{"old 1\r\n", "tag  half and more\r\n", "next\r\n"}));
+}
+
+// A line longer than any the library writes goes on in pieces as it comes,
+// its bytes unchanged, rather than being held until its end.
+TEST_F(FollowTest, PassesOnALineLongerThanTheLibraryWritesInPieces) {
+  const size_t cap = static_cast<size_t>(kMaxLineBytes);
+  platform_.state().files[path_] = "old\r\n";
+  const Lines emitted = Follow(1, {
+                                      [cap](std::string& f) { f += std::string(cap + 10, 'x'); },
+                                      [cap](std::string& f) { f += std::string(cap, 'y'); },
+                                      [](std::string& f) { f += "end\r\n"; },
+                                  });
+  EXPECT_EQ(emitted, (Lines{"old\r\n", std::string(cap, 'x'),
+                            std::string(10, 'x') + std::string(cap - 10, 'y'),
+                            std::string(10, 'y') + "end\r\n"}));
 }
 
 // Lines that arrive while the start or a poll is being read are counted
@@ -251,7 +384,7 @@ TEST_F(FollowTest, ThePositionIsWhatWasRead) {
                                        [](std::string& f) { f += "six\r\n"; },
                                        [](std::string&) {},
                                    });
-  EXPECT_EQ(emitted, (Lines{"one", "two", "three", "five", "six"}));
+  EXPECT_EQ(emitted, (Lines{"one\r\n", "two\r\n", "three\r\n", "five\r\n", "six\r\n"}));
 }
 
 // Replaced by a file at least as long as the old position: found by the
@@ -264,8 +397,8 @@ TEST_F(FollowTest, FindsAReplacementByItsIdentityNotItsSize) {
                      [this](std::string& f) { Replace(f, "same  1\r\nsame  2\r\nsame  3\r\n"); },
                      [](std::string& f) { f += "same  4\r\n"; },
                  });
-  EXPECT_EQ(emitted, (Lines{"a  1", "b  2", "new  1", "new  2", "new  3", "same  1", "same  2",
-                            "same  3", "same  4"}));
+  EXPECT_EQ(emitted, (Lines{"a  1\r\n", "b  2\r\n", "new  1\r\n", "new  2\r\n", "new  3\r\n",
+                            "same  1\r\n", "same  2\r\n", "same  3\r\n", "same  4\r\n"}));
   EXPECT_TRUE(Noticed("replaced by a new file"));
 }
 
@@ -274,10 +407,52 @@ TEST_F(FollowTest, StartsOverWhenTheFileIsEmptiedAndWaitsForAMissingOne) {
                                        [](std::string& f) { f = std::string(50, 'x') + "\r\n"; },
                                        [](std::string& f) { f = "fresh\r\n"; },
                                    });
-  EXPECT_EQ(emitted, (Lines{std::string(50, 'x'), "fresh"}));
+  EXPECT_EQ(emitted, (Lines{std::string(50, 'x') + "\r\n", "fresh\r\n"}));
   ASSERT_EQ(notices_.size(), 3u);
   EXPECT_NE(notices_[0].find("waiting for"), std::string::npos);
   EXPECT_NE(notices_[2].find("emptied"), std::string::npos);
+}
+
+struct StartOverCase {
+  const char* name;
+  std::vector<std::function<void(std::string&)>> steps;  // from "old  1\r\nold  hal"
+  Lines lines;                                           // emitted after "old  1\r\n"
+  const char* notice;
+};
+
+// A file that is gone, another one, or the same one emptied or written over
+// from its start (even when it has grown past the old position by the next
+// poll) is followed from its start, and the old file's unended last line is
+// dropped rather than joined to the new one's first.
+TEST_F(FollowTest, StartsOverAloneOnANewFileOrNewContent) {
+  const auto remove = [this](std::string&) { platform_.state().files.erase(path_); };
+  const StartOverCase cases[] = {
+      {"replaced",
+       {[this](std::string& f) { Replace(f, "new  1\r\nnew  2\r\n"); }},
+       {"new  1\r\n", "new  2\r\n"},
+       "replaced by a new file"},
+      {"removed and made again",
+       {remove, [](std::string& f) { f = "new  1\r\n"; }},
+       {"new  1\r\n"},
+       "was removed"},
+      {"emptied", {[](std::string& f) { f = "new\r\n"; }}, {"new\r\n"}, "emptied"},
+      {"emptied and grown past the old position",
+       {[](std::string& f) { f = "new  1\r\nnew  2\r\nnew  3\r\n"; }},
+       {"new  1\r\n", "new  2\r\n", "new  3\r\n"},
+       "emptied"},
+      {"written over from its start to the same size",
+       {[](std::string& f) { f.replace(0, f.size(), "new  1\r\nnew  2\r\n"); }},
+       {"new  1\r\n", "new  2\r\n"},
+       "written over"},
+  };
+  for (const StartOverCase& c : cases) {
+    notices_.clear();
+    platform_.state().files[path_] = "old  1\r\nold  hal";
+    Lines expected = {"old  1\r\n"};
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    EXPECT_EQ(Follow(5, c.steps), expected) << c.name;
+    EXPECT_TRUE(Noticed(c.notice)) << c.name;
+  }
 }
 
 // A large log is followed from near its end: its start is never read.
@@ -288,7 +463,7 @@ TEST_F(FollowTest, StartsNearTheEndOfALargeFile) {
   file += "render  the last\r\n";
   fake::ScopedCallHook hook(OnRead);
   const Lines emitted = Follow(1, {[](std::string& f) { f += "next\r\n"; }});
-  EXPECT_EQ(emitted, (Lines{"render  the last", "next"}));
+  EXPECT_EQ(emitted, (Lines{"render  the last\r\n", "next\r\n"}));
   EXPECT_LE(g_reads, 4) << "reads of a 32 MiB file whose last line was asked for";
 }
 

@@ -78,7 +78,15 @@ TEST(LogProbe, FindsTheProcessThatHoldsTheFile) {
   holder.WriteLine("go");
   std::string rest;
   EXPECT_EQ(holder.Wait(&rest), 0) << rest;
-  if (SystemListsFileUsers()) {
+#if defined(_WIN32)
+  const bool named = SystemListsFileUsers();  // Windows names it, but cannot tell how it opened it
+#else
+  const bool named = false;
+#endif
+  if (named) {
+    EXPECT_EQ(access, LogFileAccess::kUnknown) << why;
+    EXPECT_EQ(why.rfind("open in: zn_probe.exe (", 0), 0u) << why;
+  } else if (SystemListsFileUsers()) {
     EXPECT_EQ(access, LogFileAccess::kHeld) << why;
   } else {
     EXPECT_EQ(access, LogFileAccess::kUnknown);

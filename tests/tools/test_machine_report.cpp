@@ -46,6 +46,26 @@ Json CleanReport() {
   return BuildReportJson(parts);
 }
 
+// Wine's DXGI without a GPU: its default adapter.
+AdapterList WineStandIn() {
+  AdapterList list;
+  list.listed = true;
+  list.source = "DXGI";
+  list.standIn = "Wine 8.0: its DXGI names an adapter of its own choosing";
+  AdapterFacts a;
+  a.name = "NVIDIA GeForce GTX 470";
+  a.idsKnown = true;
+  a.vendorId = 0x10DE, a.deviceId = 0x06CD;
+  list.adapters = {a};
+  return list;
+}
+
+AdapterList OnlyAdapter(size_t which) {
+  AdapterList list = TwoAdapterMachine().Adapters();
+  list.adapters = {list.adapters[which]};
+  return list;
+}
+
 struct ProblemCase {
   const char* name;
   void (*spoil)(Json* report);
@@ -53,10 +73,24 @@ struct ProblemCase {
   const char* severity;
   const char* inText;  // a part of the problem's text
   bool hasFix;
+  const char* inFix = nullptr;  // a part of the fix, where it depends on the cause
 };
 
 const ProblemCase kProblemCases[] = {
     {"MakerFolderMissing", [](Json* r) { (*r)["status"]["makerFolder"]["exists"] = false; },
+     "maker-folder-missing", "error", "does not exist", true},
+    // As the status gives it: the missing folder also makes the log unwritable,
+    // which is the same fault and no second problem.
+    {"MakerFolderMissingAndLogUnwritable",
+     [](Json* r) {
+       (*r)["status"]["makerFolder"]["exists"] = false;
+       (*r)["status"]["log"]["writable"] = {
+           {"ok", false},
+           {"problem",
+            "the maker folder C:\\Tessarin2 does not exist, and the library never "
+            "makes it"},
+           {"why", nullptr}};
+     },
      "maker-folder-missing", "error", "does not exist", true},
     {"LogFolderUnwritable",
      [](Json* r) {
@@ -77,6 +111,17 @@ const ProblemCase kProblemCases[] = {
            {"why", nullptr}};
      },
      "folder-unwritable", "error", "cannot write its log: the log file cannot be made in", true},
+    {"LogFolderIsAFile",
+     [](Json* r) {
+       (*r)["status"]["log"]["folder"]["isFolder"] = false;
+       (*r)["status"]["log"]["writable"] = {
+           {"ok", false},
+           {"problem", "the log folder C:\\gpu_bug is a file, not a folder"},
+           {"why", nullptr},
+           {"reason", "not-a-folder"}};
+     },
+     "folder-unwritable", "error", "C:\\gpu_bug is a file, not a folder", true,
+     "move the file C:\\gpu_bug away"},
     {"SettingsNotRead",
      [](Json* r) {
        (*r)["status"]["settingsFile"]["state"] = "not-read";
@@ -119,6 +164,11 @@ const ProblemCase kProblemCases[] = {
      "log-file-large", "warning", "the next start empties it: attach it now", true},
     {"Llvmpipe", [](Json* r) { (*r)["gpu"]["renderer"] = "llvmpipe (LLVM 15.0.6, 256 bits)"; },
      "software-renderer", "warning", "no hardware acceleration", true},
+    {"AdapterMismatch", [](Json* r) { (*r)["adapters"] = AdaptersJson(OnlyAdapter(1)); },
+     "adapter-mismatch", "warning",
+     "DXGI names the adapter \"Intel(R) UHD Graphics\", but the OpenGL renderer \"NVIDIA "
+     "GeForce RTX 3060/PCIe/SSE2\" is NVIDIA's",
+     true},
     {"LoggingOff", [](Json* r) { (*r)["status"]["config"]["traceLevel"] = 0; }, "logging-off",
      "note", "Logging is off", true},
     {"Console", [](Json* r) { (*r)["status"]["config"]["console"] = true; }, "console-log", "note",
@@ -137,6 +187,18 @@ TEST(Problems, ACleanReportHasNone) {
   Json unknown = CleanReport();
   unknown["status"]["log"]["file"]["heldByAnotherProcess"] = nullptr;
   EXPECT_EQ(ProblemsJson(unknown), Json::array());
+  // zninfo's own log, however large, is no part of the case.
+  Json own = CleanReport();
+  own["logFiles"]["files"].push_back({{"name", "gpu-zninfo.txt"},
+                                      {"path", "C:\\gpu_bug\\gpu-zninfo.txt"},
+                                      {"size", 2000000},
+                                      {"emptiedAtNextStart", true},
+                                      {"zninfosOwn", true}});
+  EXPECT_EQ(ProblemsJson(own), Json::array());
+  // gpu.info alone (trace level 1) is logging on.
+  Json info = CleanReport();
+  info["status"]["config"]["traceLevel"] = 1;
+  EXPECT_EQ(ProblemsJson(info), Json::array());
 }
 
 TEST(Problems, EachProblemIsRaisedWithItsSeverityAndFix) {
@@ -150,6 +212,10 @@ TEST(Problems, EachProblemIsRaisedWithItsSeverityAndFix) {
     EXPECT_EQ(problems[0]["severity"], c.severity) << c.name;
     EXPECT_TRUE(Contains(problems[0]["text"], c.inText)) << c.name << ": " << problems[0]["text"];
     EXPECT_EQ(problems[0]["fix"].is_string(), c.hasFix) << c.name;
+    if (c.inFix != nullptr) {
+      EXPECT_TRUE(Contains(StringMember(problems[0], "fix"), c.inFix))
+          << c.name << ": " << problems[0]["fix"];
+    }
   }
 }
 
@@ -168,6 +234,61 @@ TEST(Problems, ErrorsComeFirstAndTheReportCarriesTheList) {
   const std::string page = ReportHtml(report);
   EXPECT_TRUE(Contains(page, "<section id=\"problems\" data-warnings=\"3\"")) << page;
   EXPECT_TRUE(Contains(page, "<li class=\"error\"><span class=\"badge error\">error</span>"));
+
+  // A note found before a warning still comes after it.
+  Json notes = CleanReport();
+  notes["status"]["config"]["traceLevel"] = 0;
+  notes["gpu"]["renderer"] = "llvmpipe (LLVM 15.0.6, 256 bits)";
+  codes.clear();
+  for (const Json& p : ProblemsJson(notes)) codes.push_back(p["code"]);
+  EXPECT_EQ(codes, (std::vector<std::string>{"software-renderer", "logging-off"}));
+}
+
+struct AdapterPairCase {
+  const char* name;
+  AdapterList adapters;
+  const char* vendor;
+  const char* renderer;
+  const char* inText;  // null: no problem raised
+};
+
+// The adapter that the system names against the renderer that draws.
+TEST(Problems, AnAdapterThatIsNotTheRendererIsRaised) {
+  const AdapterPairCase cases[] = {
+      {"Wine's stand-in over llvmpipe", WineStandIn(), "Mesa/X.org",
+       "llvmpipe (LLVM 15.0.6, 256 bits)",
+       "DXGI names the adapter \"NVIDIA GeForce GTX 470\", but the OpenGL renderer \"llvmpipe "
+       "(LLVM 15.0.6, 256 bits)\" draws in software: the adapter is Wine's stand-in"},
+      {"NVIDIA over an AMD renderer", OnlyAdapter(0), "AMD", "AMD Radeon RX 6800 (radeonsi)",
+       "is AMD's: the application's OpenGL does not draw on that adapter"},
+      {"GDI Generic behind two cards", TwoAdapterMachine().Adapters(), "Microsoft Corporation",
+       "GDI Generic",
+       "the adapters \"NVIDIA GeForce RTX 3060 Laptop GPU\", \"Intel(R) UHD Graphics\", but"},
+      {"NVIDIA and its renderer", OnlyAdapter(0), "NVIDIA Corporation",
+       "NVIDIA GeForce RTX 3060 Laptop GPU/PCIe/SSE2", nullptr},
+      {"Wine's stand-in over the host's NVIDIA", WineStandIn(), "NVIDIA Corporation",
+       "NVIDIA GeForce GTX 1080/PCIe/SSE2", nullptr},
+      {"the laptop's second card draws", TwoAdapterMachine().Adapters(), "Intel",
+       "Mesa Intel(R) UHD Graphics (TGL GT1)", nullptr},
+      {"a software adapter and a software renderer", OnlyAdapter(2), "Mesa",
+       "llvmpipe (LLVM 15.0.6, 256 bits)", nullptr},
+      {"a renderer of no vendor that IDs tell", OnlyAdapter(0), "VMware, Inc.",
+       "SVGA3D; build: RELEASE", nullptr},
+      {"no adapter known", FailingMachine().Adapters(), "Mesa", "llvmpipe", nullptr},
+  };
+  for (const AdapterPairCase& c : cases) {
+    Json report = CleanReport();
+    report["adapters"] = AdaptersJson(c.adapters);
+    report["gpu"]["vendor"] = c.vendor;
+    report["gpu"]["renderer"] = c.renderer;
+    Json mismatch;
+    for (const Json& problem : ProblemsJson(report))
+      if (problem["code"] == "adapter-mismatch") mismatch = problem;
+    EXPECT_EQ(mismatch.is_object(), c.inText != nullptr) << c.name << ": " << mismatch.dump();
+    if (c.inText == nullptr || !mismatch.is_object()) continue;
+    EXPECT_EQ(mismatch["severity"], "warning") << c.name;
+    EXPECT_TRUE(Contains(mismatch["text"], c.inText)) << c.name << ": " << mismatch["text"];
+  }
 }
 
 struct RendererCase {
@@ -272,6 +393,70 @@ TEST(MachineFacts, TwoAdaptersAndTwoDisplaysInJsonTextAndPage) {
   EXPECT_TRUE(Contains(page, "<strong>NVIDIA GeForce RTX 3060 Laptop GPU</strong>"));
   EXPECT_TRUE(Contains(page, "<strong>3840 &times; 2160</strong>"));
   EXPECT_TRUE(Contains(page, "<summary>4 extensions</summary>"));
+}
+
+struct MachineTextCase {
+  const char* name;
+  void (*change)(FakeMachineQuery* m);
+  const char* inText;
+  const char* notInText;  // null: nothing to refuse
+};
+
+// The rounding of the text, and what it leaves out because it is said already.
+TEST(MachineFacts, TheTextRoundsAsPeopleReadAndSaysEachThingOnce) {
+  const MachineTextCase cases[] = {
+      {"110 DPI", [](FakeMachineQuery* m) { m->displays.displays[0].dpi = 110; },
+       "110 DPI, scale 115 %", nullptr},
+      {"1 GiB", [](FakeMachineQuery* m) { m->adapters.adapters[1].dedicatedVideoMemory = 1 << 30; },
+       "1.0 GiB dedicated video", "1024 MiB"},
+      {"just below 1 GiB",
+       [](FakeMachineQuery* m) { m->adapters.adapters[1].dedicatedVideoMemory = (1 << 30) - 1; },
+       "1024 MiB dedicated video", nullptr},
+      {"equal product version",
+       [](FakeMachineQuery* m) { m->library.productVersion = m->library.fileVersion; },
+       "1.0.0.0 (from the version resource)", "product version"},
+      {"partial adapter list",
+       [](FakeMachineQuery* m) {
+         m->adapters.adapters.pop_back();
+         m->adapters.why =
+             "IDXGIFactory1::EnumAdapters1(2) failed with 0x887A0001; the adapters after it are "
+             "missing";
+       },
+       "0x887A0001; the adapters after it are missing", nullptr},
+      {"Wine's adapters", [](FakeMachineQuery* m) { m->adapters.standIn = "Wine 8.0: its own"; },
+       "adapter 1          Intel(R) UHD Graphics  (Wine's own)", nullptr},
+      {"Wine's displays", [](FakeMachineQuery* m) { m->displays.standIn = "Wine 8.0: its own"; },
+       "made up by         Wine 8.0: its own", nullptr},
+      {"the system's own", [](FakeMachineQuery*) {}, "Intel(R) UHD Graphics\n", "made up by"},
+  };
+  for (const MachineTextCase& c : cases) {
+    FakeMachineQuery machine = TwoAdapterMachine();
+    c.change(&machine);
+    Json status = Json::object();
+    AddMachineFacts(machine, "C:\\zn\\znutils.dll", "", &status);
+    const std::string text = MachineStatusText(status);
+    EXPECT_TRUE(Contains(text, c.inText)) << c.name << ": " << c.inText << " in\n" << text;
+    if (c.notInText != nullptr) {
+      EXPECT_FALSE(Contains(text, c.notInText)) << c.name << ": " << c.notInText << " in\n" << text;
+    }
+  }
+}
+
+// Under Wine the adapter and the display are Wine's, and the page says so.
+TEST(MachineFacts, WinesStandInsAreMarkedAsWinesOwn) {
+  ReportParts parts = TwoAdapterReport();
+  parts.adapters = AdaptersJson(WineStandIn());
+  parts.displays["standIn"] = "Wine 8.0: it lists a display of its own";
+  const Json report = BuildReportJson(parts);
+  EXPECT_EQ(report["adapters"]["standIn"],
+            "Wine 8.0: its DXGI names an adapter of its own choosing");
+  const std::string text = DisplaysText(report["displays"]);
+  EXPECT_TRUE(Contains(text, "\\\\.\\DISPLAY2  (Wine's own)")) << text;
+  const std::string page = ReportHtml(report);
+  EXPECT_TRUE(Contains(page,
+                       "<strong>NVIDIA GeForce GTX 470</strong><br><span class=\"badge "
+                       "note\">Wine's own</span>"));
+  EXPECT_TRUE(Contains(page, "made up</span>by Wine 8.0: it lists a display of its own</div>"));
 }
 
 TEST(MachineFacts, EveryFailedQuerySaysWhyAndTheReportStillComes) {

@@ -62,6 +62,90 @@ TEST(Headline, SaysWhereTheLogGoesAndMarksWhatNeedsAttention) {
   EXPECT_EQ(LineText(s, 3), "No log file yet");
 }
 
+// Where the system cannot say who holds the log file (Wine), that is neither
+// a warning nor all clear, and text, JSON and page all say "holder unknown".
+TEST(Headline, AHolderThatCannotBeToldIsUnknownNotOk) {
+  Json s = HealthyStatus();
+  s["log"]["file"]["heldByAnotherProcess"] = nullptr;
+  s["log"]["file"]["heldUnknown"] = "the system does not say which processes have the file open";
+  const Json headline = HeadlineJson(s, "");
+  EXPECT_EQ(LineText(s, 2),
+            "Log file holder unknown (the system does not say which processes have the file "
+            "open)");
+  EXPECT_EQ(Marks(s), (std::vector<bool>{false, false, false}));
+  EXPECT_TRUE(headline["lines"][2].value("unknown", false));
+  EXPECT_EQ(headline["logFileHeld"], nullptr);
+  ReportParts parts = SampleReport();
+  parts.status = s;
+  const std::string page = ReportHtml(BuildReportJson(parts));
+  EXPECT_NE(page.find("<li class=\"unknown\"><span class=\"badge unknown\">unknown</span>Log "
+                      "file holder unknown"),
+            std::string::npos);
+  EXPECT_EQ(page.find("<span class=\"ok\">ok</span>Log file holder"), std::string::npos);
+  EXPECT_NE(page.find("holder unknown (the system does not say"), std::string::npos);
+}
+
+struct LogFileRowCase {
+  LogFileAccess access;
+  const char* why;
+  const char* inText;
+  const char* inPage;
+  bool warning;  // the page marks the row
+};
+
+// Each answer about a log file's holder in the log table, and zninfo's own
+// log told apart from the application's.
+TEST(LogFiles, EachAnswerAboutTheHolderInTextAndPage) {
+  const LogFileRowCase cases[] = {
+      {LogFileAccess::kFree, "", "free", "<td>free</td>", false},
+      {LogFileAccess::kHeld, "", "HELD by a process", "held by a process", true},
+      {LogFileAccess::kCannotOpen, "Access is denied.", "cannot be opened: Access is denied.",
+       "cannot be opened: Access is denied.", true},
+      {LogFileAccess::kUnknown, "status 0xC0000002", "holder unknown (status 0xC0000002)",
+       "<span class=\"badge unknown\">unknown</span>holder unknown (status 0xC0000002)", false},
+      {LogFileAccess::kUnknown, "open in: tessarin.exe (4242)",
+       "holder unknown (open in: tessarin.exe (4242))",
+       "holder unknown (open in: tessarin.exe (4242))", false},
+  };
+  for (const LogFileRowCase& c : cases) {
+    LogFileInfo file;
+    file.name = "gpu-2.txt";
+    file.index = "2";
+    file.access = c.access;
+    file.accessWhy = c.why;
+    ReportParts parts = SampleReport();
+    parts.logFiles = LogFilesJson("gpu_bug", true, "", {file}, "gpu-2.txt");
+    const std::string text = LogFilesText(parts.logFiles);
+    EXPECT_NE(text.find(c.inText), std::string::npos) << c.inText << " in\n" << text;
+    const std::string page = ReportHtml(BuildReportJson(parts));
+    EXPECT_NE(page.find(c.inPage), std::string::npos) << c.inPage;
+    EXPECT_NE(page.find(std::string("<section id=\"logFiles\" data-warnings=\"") +
+                        (c.warning ? "1" : "0") + "\""),
+              std::string::npos)
+        << c.inText;
+  }
+
+  LogFileInfo own, application;
+  own.name = "gpu-zninfo.txt", own.index = "zninfo", own.access = LogFileAccess::kFree;
+  application.name = "gpu-2.txt", application.index = "2";
+  application.access = LogFileAccess::kFree;
+  ReportParts parts = SampleReport();
+  parts.logFiles = LogFilesJson("gpu_bug", true, "", {application, own}, "gpu-2.txt");
+  EXPECT_EQ(parts.logFiles["files"][0]["zninfosOwn"], false);
+  EXPECT_EQ(parts.logFiles["files"][1]["zninfosOwn"], true);
+  const std::string text = LogFilesText(parts.logFiles);
+  EXPECT_NE(text.find("free  (zninfo's own log, not the application's)\n"), std::string::npos)
+      << text;
+  const size_t applicationLine = text.find("gpu-2.txt");
+  EXPECT_EQ(text.substr(applicationLine, text.find('\n', applicationLine) - applicationLine)
+                .find("zninfo's own"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(ReportHtml(BuildReportJson(parts))
+                .find("gpu-zninfo.txt <em>(zninfo&#39;s own, not the application&#39;s)</em>"),
+            std::string::npos);
+}
+
 // A folder that the library cannot write: the headline says so first, with
 // the system's reason, rather than where lines would go.
 TEST(Headline, WarnsWhenTheLibraryCannotWriteItsLog) {

@@ -119,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "full tracing on (TRACE_ALL)"},
         MessageCase{"ByteOrderMark", "\xEF\xBB\xBFgpu.trace_all",
                     "the file begins with a UTF-8 byte-order mark, which becomes part of the first "
-                    "key, so \"gpu.trace_all\" on this line is not recognised; save the file "
-                    "without a byte-order mark"}),
+                    "key, so \"gpu.trace_all\" on this line is not recognised; \"zninfo fix\" "
+                    "removes the mark"}),
     [](const testing::TestParamInfo<MessageCase>& test) { return test.param.name; });
 
 // The worked example of the file format: each line's kind and effect, parsed

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "settings/settings_file.h"
 #include "zninfo/known_keys.h"
 #include "zninfo/settings_check.h"
 #include "zninfo/settings_edit.h"
+#include "zninfo/settings_state.h"
 
 namespace zn::zninfo {
 namespace {
@@ -35,8 +37,8 @@ const FileCase kFiles[] = {
     {"Empty", ""},
     {"CrLf", "# support case 4711\r\ngpu.fps\r\n\r\n  gpu.console = 1\r\n"},
     {"Lf", "gpu.console\n# gpu.trace_all\n"},
-    {"NoFinalLineEnd", "# one\r\ngpu.info"},
-    {"BlankLastLineWithoutEnd", "gpu.info\n  \t"},
+    {"NoFinalLineEnd", "# one\r\ngpu.fps"},
+    {"BlankLastLineWithoutEnd", "gpu.fps\n  \t"},
     {"ByteOrderMark", "\xEF\xBB\xBFgpu.trace_all\r\n"},
     {"MixedLineEnds", "gpu.fps\n# a\r\n= ignored\n"},
     {"CommentedTemplate", InitialSettingsText("\r\n")},
@@ -171,6 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"LineEndInValue", "", "gpu.version", "2\n3", true, "line end"},
         RefusalCase{"KeyWithItsValue", "", "gpu.version=2", "", false,
                     "did you mean \"zninfo set gpu.version 2\"?"},
+        // Which of the two values was meant is not known: neither is dropped.
+        RefusalCase{"KeyWithItsValueAndAValue", "", "gpu.version=2", "1", false,
+                    "did you mean \"zninfo set gpu.version 2\" or \"zninfo set gpu.version 1\"?"},
+        RefusalCase{"KeyWithEqualsAndAValue", "", "gpu.version =", "1", false,
+                    "did you mean \"zninfo set gpu.version 1\"?"},
         // A forced version that the library would ignore switches it off.
         RefusalCase{"VersionTheLibraryIgnores", "gpu.version = 2\n", "gpu.version", "3", false,
                     "only 1 and 2 force a GPU version"},
@@ -179,10 +186,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"VersionZero", "", "gpu.version", "0", false, "ignores the value \"0\""},
         RefusalCase{"ResultTooLarge", std::string(settings::kMaxSettingsFileSize - 4, '#') + "\n",
                     "gpu.fps", "", false, "would be 65541 bytes long"},
+        RefusalCase{
+            "ChangedValueTooLarge",
+            "gpu.version = 1\n" + std::string(settings::kMaxSettingsFileSize - 17, '#') + "\n",
+            "gpu.version", "2 please", false, "would be 65543 bytes long"},
         RefusalCase{"NulInFile", std::string("gpu.info\n\0gpu.fps\n", 18), "gpu.fps", "", true,
                     "NUL byte at offset 9"},
         RefusalCase{"Utf16WithoutByteOrderMark", std::string("g\0p\0u\0", 6), "gpu.fps", "", true,
-                    "save it as UTF-8 or ANSI first"},
+                    "\"zninfo fix\" saves it as UTF-8"},
         RefusalCase{"TooLarge", std::string(settings::kMaxSettingsFileSize + 1, '#'), "gpu.fps", "",
                     true, "larger than 65536 bytes"}),
     [](const testing::TestParamInfo<RefusalCase>& test) { return test.param.name; });
@@ -199,6 +210,95 @@ TEST(SetSetting, AcceptsEveryVersionValueThatTheLibraryReadsAsOneOrTwo) {
     EXPECT_EQ(Set("", "gpu.version", value).status, EditStatus::kChanged) << value;
 }
 
+struct TraceCase {
+  const char* name;
+  std::string before;
+  std::string key;
+  std::string after;
+  const char* message;
+};
+
+void PrintTo(const TraceCase& c, std::ostream* os) { *os << c.name; }
+
+class SetTraceKey : public testing::TestWithParam<TraceCase> {};
+
+// The trace keys are one setting: a set of one that left another's line
+// would leave a file that the check warns about.
+TEST_P(SetTraceKey, RemovesTheLinesOfTheOtherTraceKeysAndSaysWhich) {
+  const TraceCase& c = GetParam();
+  const Edit edit = Set(c.before, c.key);
+  ASSERT_EQ(edit.status, EditStatus::kChanged) << edit.message;
+  EXPECT_EQ(edit.bytes, c.after);
+  EXPECT_EQ(edit.message, c.message);
+  EXPECT_EQ(CheckSettings(edit.bytes).WarningCount(), 0u) << edit.bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SetTraceKey,
+    testing::Values(
+        TraceCase{"LowerKeyGoes", "gpu.info\r\ngpu.fps\r\n", "gpu.trace_all",
+                  "gpu.fps\r\ngpu.trace_all\r\n",
+                  "removed line 1 (gpu.info), since the trace keys are one setting and only the "
+                  "highest present counts; added line 2: gpu.trace_all"},
+        TraceCase{"HigherKeyGoes", "gpu.trace_all\ngpu.console\n", "gpu.info",
+                  "gpu.console\ngpu.info\n",
+                  "removed line 1 (gpu.trace_all), since the trace keys are one setting and only "
+                  "the highest present counts; added line 2: gpu.info"},
+        TraceCase{
+            "KeyAlreadySet", "gpu.print_call\n# gpu.info\n  gpu.trace_error = 1\ngpu.trace_all\n",
+            "gpu.trace_all", "# gpu.info\ngpu.trace_all\n",
+            "removed lines 1, 3 (gpu.print_call,   gpu.trace_error = 1), since the trace keys "
+            "are one setting and only the highest present counts; the file already sets "
+            "gpu.trace_all"},
+        TraceCase{"LastLineWithoutEndGoes", "gpu.fps\r\ngpu.info", "gpu.trace_error",
+                  "gpu.fps\r\ngpu.trace_error",
+                  "removed line 2 (gpu.info), since the trace keys are one setting and only the "
+                  "highest present counts; added line 2: gpu.trace_error"},
+        TraceCase{"KeyAlreadySetAndTheLastLineGoes", "gpu.trace_all\r\ngpu.info", "gpu.trace_all",
+                  "gpu.trace_all",
+                  "removed line 2 (gpu.info), since the trace keys are one setting and only the "
+                  "highest present counts; the file already sets gpu.trace_all"},
+        TraceCase{"OnlyLineGoes", "gpu.info", "gpu.print_call", "gpu.print_call",
+                  "removed line 1 (gpu.info), since the trace keys are one setting and only the "
+                  "highest present counts; added line 1: gpu.print_call"}),
+    [](const testing::TestParamInfo<TraceCase>& test) { return test.param.name; });
+
+TEST(SetSetting, EveryTraceKeyOverEveryOtherGivesItsLevelWithoutAWarning) {
+  for (const KnownKey* set = KnownKeysBegin(); set != KnownKeysEnd(); ++set) {
+    for (const KnownKey* had = KnownKeysBegin(); had != KnownKeysEnd(); ++had) {
+      if (set->kind != KeyKind::kTraceLevel || had->kind != KeyKind::kTraceLevel) continue;
+      SCOPED_TRACE(std::string(had->name) + " then set " + set->name);
+      const Edit edit = Set(std::string(had->name) + "\ngpu.fps\n", set->name);
+      if (had == set) {
+        EXPECT_EQ(edit.status, EditStatus::kUnchanged) << edit.message;
+        continue;
+      }
+      ASSERT_EQ(edit.status, EditStatus::kChanged) << edit.message;
+      const CheckReport check = CheckSettings(edit.bytes);
+      EXPECT_EQ(check.WarningCount(), 0u) << edit.bytes;
+      EXPECT_EQ(check.outcome.traceLevel, set->traceLevel);
+      EXPECT_EQ(edit.bytes, std::string("gpu.fps\n") + set->name + "\n");
+      EXPECT_EQ(edit.removedLines, std::vector<int>{1});
+    }
+  }
+}
+
+TEST(UnsetSetting, SaysWhenAByteOrderMarkIsGluedToTheKeyOfLineOne) {
+  for (const std::string file :
+       {"\xEF\xBB\xBFgpu.info\r\ngpu.fps\r\n", "\xEF\xBB\xBF gpu.info = 1"}) {
+    const Edit edit = UnsetSetting(file, "gpu.info", false);
+    EXPECT_EQ(edit.status, EditStatus::kUnchanged);
+    EXPECT_EQ(edit.message,
+              "no line sets gpu.info: line 1 would set gpu.info, but a byte-order mark is glued "
+              "to it, so the library does not use it; \"zninfo fix\" removes the mark");
+  }
+  // A comment behind the mark would set nothing without it.
+  EXPECT_EQ(UnsetSetting("\xEF\xBB\xBF# gpu.info\n", "gpu.info", false).message,
+            "no line sets gpu.info");
+  EXPECT_EQ(UnsetSetting("\xEF\xBB\xBFgpu.info\n", "gpu.fps", false).message,
+            "no line sets gpu.fps");
+}
+
 TEST(UnsetSetting, UnknownKeyIsRefusedOnlyWhenNoLineSetsIt) {
   const Edit typo = UnsetSetting("gpu.trace_al\n", "gpu.trace_al", false);
   EXPECT_EQ(typo.status, EditStatus::kChanged);
@@ -210,6 +310,91 @@ TEST(UnsetSetting, UnknownKeyIsRefusedOnlyWhenNoLineSetsIt) {
   EXPECT_EQ(absent.message.find("--force"), std::string::npos) << absent.message;
   EXPECT_EQ(UnsetSetting("gpu.fps\n", "gpu.trace_al", true).status, EditStatus::kUnchanged);
 }
+
+// `text` in UTF-16, as Notepad's "Unicode" (little-endian, with the mark)
+// and the ">" of Windows PowerShell 5 save it.
+std::string Utf16(const std::u16string& text, bool bigEndian, bool byteOrderMark) {
+  std::string bytes;
+  for (const char16_t unit : byteOrderMark ? u"\uFEFF" + text : text) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
+// A comment in three scripts and an emoji (a surrogate pair), CR LF, LF, a
+// lone CR and no final line end.
+const std::u16string kUnicode = u"# caf\u00E9 \u2603 \U0001F600\r\ngpu.info\r\n\ngpu.fps\rx\n= 1";
+const std::string kUtf8 =
+    "# caf\xC3\xA9 \xE2\x98\x83 \xF0\x9F\x98\x80\r\ngpu.info\r\n\ngpu.fps\rx\n= 1";
+
+struct FixCase {
+  const char* name;
+  std::string before;
+  EditStatus status;
+  std::string after;    // for kChanged
+  const char* message;  // part of it
+};
+
+void PrintTo(const FixCase& c, std::ostream* os) { *os << c.name; }
+
+class FixFile : public testing::TestWithParam<FixCase> {};
+
+TEST_P(FixFile, LeavesEveryLineAsTheLibraryCanReadIt) {
+  const FixCase& c = GetParam();
+  const Edit edit = FixEncoding(c.before);
+  EXPECT_EQ(edit.status, c.status) << edit.message;
+  EXPECT_NE(edit.message.find(c.message), std::string::npos) << edit.message;
+  if (c.status != EditStatus::kChanged) {
+    EXPECT_TRUE(edit.bytes.empty());
+    return;
+  }
+  EXPECT_TRUE(edit.bytes == c.after) << edit.bytes;
+  // Read now, and with nothing about the encoding left to say.
+  const SettingsAnalysis analysis = AnalyzeSettingsBytes(edit.bytes);
+  EXPECT_EQ(analysis.state, SettingsState::kRead) << analysis.why;
+  for (const LineReport& line : analysis.check.lines)
+    for (const Warning& warning : line.warnings) EXPECT_NE(warning.code, "byte-order-mark");
+  EXPECT_EQ(FixEncoding(edit.bytes).status, EditStatus::kUnchanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FixFile,
+    testing::Values(
+        FixCase{"ByteOrderMark", "\xEF\xBB\xBFgpu.info\r\n# x\r\n", EditStatus::kChanged,
+                "gpu.info\r\n# x\r\n", "removed the UTF-8 byte-order mark"},
+        FixCase{"ByteOrderMarkTwice", "\xEF\xBB\xBF\xEF\xBB\xBFgpu.fps", EditStatus::kChanged,
+                "gpu.fps", "removed the UTF-8 byte-order mark"},
+        FixCase{"ByteOrderMarkOnly", "\xEF\xBB\xBF", EditStatus::kChanged, "", "byte-order mark"},
+        FixCase{"Utf16LittleEndianWithMark", Utf16(kUnicode, false, true), EditStatus::kChanged,
+                kUtf8, "converted from UTF-16 (little-endian, with a byte-order mark) to UTF-8"},
+        FixCase{"Utf16LittleEndian", Utf16(kUnicode, false, false), EditStatus::kChanged, kUtf8,
+                "(little-endian, without a byte-order mark)"},
+        FixCase{"Utf16BigEndianWithMark", Utf16(kUnicode, true, true), EditStatus::kChanged, kUtf8,
+                "(big-endian, with a byte-order mark)"},
+        FixCase{"Utf16BigEndian", Utf16(kUnicode, true, false), EditStatus::kChanged, kUtf8,
+                "(big-endian, without a byte-order mark)"},
+        FixCase{"Utf16WithTwoMarks", Utf16(u"\uFEFFgpu.info\n", false, true), EditStatus::kChanged,
+                "gpu.info\n", "UTF-16"},
+        // The largest UTF-16 file that becomes one the library reads.
+        FixCase{"Utf16AtTheLimit", Utf16(std::u16string(65536, u'#'), false, true),
+                EditStatus::kChanged, std::string(65536, '#'), "UTF-16"},
+        FixCase{"Utf16PastTheLimit", Utf16(std::u16string(65537, u'#'), false, true),
+                EditStatus::kRefused, "", "larger than 131074 bytes"},
+        FixCase{"Utf16TooLargeAsUtf8", Utf16(std::u16string(30000, u'\u2603'), false, true),
+                EditStatus::kRefused, "", "would be 90000 bytes long"},
+        FixCase{"LoneSurrogate", Utf16(u"gpu.info\n\xD800x", false, true), EditStatus::kRefused, "",
+                "a lone surrogate) at offset 20"},
+        FixCase{"OddLength", Utf16(u"gpu.info", false, true) + "x", EditStatus::kRefused, "",
+                "odd number of bytes (19)"},
+        FixCase{"Utf16OfNulCharacters", Utf16(std::u16string(u"a\0a\0a\0a\0", 8), false, true),
+                EditStatus::kRefused, "", "still have a NUL byte in most pairs"},
+        FixCase{"NothingToFix", "gpu.info\r\n\xC3\xA9\n", EditStatus::kUnchanged, "",
+                "nothing to fix"},
+        FixCase{"Empty", "", EditStatus::kUnchanged, "", "nothing to fix"},
+        FixCase{"TooLargeButNotAMatterOfEncoding", std::string(65537, '#'), EditStatus::kRefused,
+                "", "changes only the encoding"}),
+    [](const testing::TestParamInfo<FixCase>& test) { return test.param.name; });
 
 TEST(InitialSettings, ListsEveryKeyWithLoggingOffAndNoWarning) {
   for (const std::string lineEnd : {"\r\n", "\n"}) {

@@ -165,14 +165,14 @@ TEST_F(StoreTest, TwoEditorsAtOnceKeepBothEdits) {
     fake().files[kFile] = kOld;
     LockedEdit first, second;
     std::thread a([&] { first = SetUnderLock("gpu.fps"); });
-    std::thread b([&] { second = SetUnderLock("gpu.trace_all"); });
+    std::thread b([&] { second = SetUnderLock("gpu.console"); });
     a.join();
     b.join();
     EXPECT_EQ(first.failed, LockedEdit::Failed::kNothing) << first.why;
     EXPECT_EQ(second.failed, LockedEdit::Failed::kNothing) << second.why;
     const std::string& result = fake().files[kFile];
-    EXPECT_TRUE(result == kOld + "gpu.fps\r\ngpu.trace_all\r\n" ||
-                result == kOld + "gpu.trace_all\r\ngpu.fps\r\n")
+    EXPECT_TRUE(result == kOld + "gpu.fps\r\ngpu.console\r\n" ||
+                result == kOld + "gpu.console\r\ngpu.fps\r\n")
         << "an edit was lost:\n"
         << result;
     EXPECT_EQ(fake().files.count(kLock), 0u);
@@ -187,6 +187,64 @@ TEST_F(StoreTest, AnEditThatEmptiesTheFileRemovesIt) {
   EXPECT_TRUE(done.removed);
   EXPECT_EQ(fake().files.count(kFile), 0u);
   EXPECT_EQ(fake().files.count(kLock), 0u);
+}
+
+// An emptied file that cannot be removed (immutable, held) is replaced by an
+// empty one instead; when that fails too, the edit fails and the file stays.
+TEST_F(StoreTest, AnEmptiedFileThatCannotBeRemovedOrReplacedStaysAndTheEditFails) {
+  fake().removeFails.insert(kFile);
+  fake().lockedFiles.insert(kFile);
+  const LockedEdit done = EditUnderLock(kFile, 1024, [](const FileRead&) {
+    return Change{true, ""};
+  });
+  EXPECT_EQ(done.failed, LockedEdit::Failed::kStore) << done.why;
+  EXPECT_FALSE(done.removed);
+  EXPECT_EQ(fake().files[kFile], kOld);
+  EXPECT_EQ(fake().files.count(kLock), 0u);
+}
+
+// Read-only is a person's choice: only a change that says so writes the
+// file, and the file stays (emptied, it is not removed).
+TEST_F(StoreTest, AReadOnlyFileIsChangedOnlyWhenTheChangeSaysSo) {
+  fake().readOnlyFiles.insert(kFile);
+  const struct {
+    std::string bytes;
+    bool evenReadOnly;
+    LockedEdit::Failed failed;
+    std::string after;
+  } cases[] = {{kNew, false, LockedEdit::Failed::kReadOnly, kOld},
+               {"", false, LockedEdit::Failed::kReadOnly, kOld},
+               {kNew, true, LockedEdit::Failed::kNothing, kNew},
+               {"", true, LockedEdit::Failed::kNothing, ""}};
+  for (const auto& c : cases) {
+    fake().files[kFile] = kOld;
+    const LockedEdit done = EditUnderLock(kFile, 1024, [&](const FileRead& before) {
+      EXPECT_TRUE(before.readOnly);
+      return Change{true, c.bytes, c.evenReadOnly};
+    });
+    EXPECT_EQ(done.failed, c.failed) << done.why;
+    EXPECT_EQ(done.why, c.failed == LockedEdit::Failed::kReadOnly ? kFile + " is read-only" : "");
+    EXPECT_FALSE(done.removed);
+    ASSERT_EQ(fake().files.count(kFile), 1u) << "[" << c.bytes << "] " << c.evenReadOnly;
+    EXPECT_EQ(fake().files[kFile], c.after);
+    EXPECT_EQ(fake().files.count(kLock), 0u);
+  }
+}
+
+TEST_F(StoreTest, AFileOfItsOwnIsNotWrittenAtALink) {
+  const std::string page = kFolder + "\\page.html";
+  fake().files[page] = "the link's target, as the fake sees it";
+  fake().links.insert(page);
+  const StoreResult refused = StoreFile(page, "<html>", true, Links::kRefuse);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.why,
+            page + " is a symbolic link, and zninfo writes no file of its own through one");
+  EXPECT_EQ(fake().files[page], "the link's target, as the fake sees it");
+  EXPECT_EQ(fake().files.count(page + ".lock"), 0u);
+
+  fake().links.clear();
+  ASSERT_TRUE(StoreFile(page, "<html>", true, Links::kRefuse).ok);
+  EXPECT_EQ(fake().files[page], "<html>");
 }
 
 TEST_F(StoreTest, AnOwnerThatCannotBeGivenLeavesTheOldFile) {

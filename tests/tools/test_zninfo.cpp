@@ -140,6 +140,34 @@ TEST(Status, SaysWhenTheLogFolderCannotBeWritten) {
 }
 #endif
 
+#if defined(_WIN32)
+// The library opens its log file for writing, which a read-only file
+// refuses: the status says so, with the system's reason.
+TEST(Status, SaysWhenTheLogFileIsReadOnly) {
+  TestHome home;
+  home.WriteSettings("gpu.info\n");
+  std::filesystem::create_directories(home.logFolder());
+  const std::filesystem::path file = home.logFolder() / "gpu-.txt";
+  WriteFileBytes(file, "earlier\r\n");
+  ASSERT_TRUE(SetFileAttributesW(file.wstring().c_str(), FILE_ATTRIBUTE_READONLY));
+  // Wine keeps the attribute as the Unix mode, which root writes through:
+  // there the library's own open shows nothing.
+  const HANDLE writer = CreateFileW(file.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool writableAnyway = writer != INVALID_HANDLE_VALUE;
+  if (writableAnyway) CloseHandle(writer);
+  const ZninfoRun run = Zninfo(home, {"--json"}, kNoIndex);
+  // The library really cannot: its line is lost.
+  const ProbeResult logged = home.RunProbe({"log-write", "-", "0", "1", "t", "m"}, kNoIndex);
+  SetFileAttributesW(file.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(logged.exitCode, 0);
+  if (!writableAnyway) EXPECT_EQ(ReadFileBytes(file), "earlier\r\n");
+  EXPECT_EQ(run["/log/writable/ok"], false) << run.output;
+  EXPECT_TRUE(Contains(run["/log/writable/problem"].dump(), "cannot be written")) << run.output;
+  EXPECT_TRUE(run["/log/writable/why"].is_string() && run["/log/writable/why"] != "") << run.output;
+}
+#endif
+
 class RefusedIndex : public testing::TestWithParam<std::string> {};
 
 // The refusal is the library's own check's, word for word.
@@ -228,7 +256,17 @@ TEST(Status, SaysWhenAnotherProcessHoldsTheLogFile) {
   const ZninfoRun text = Zninfo(home, {}, {{"zn_index", "7"}});
   platform::CloseFile(held);
   const ZninfoRun released = Zninfo(home, {"--json"}, {{"zn_index", "7"}});
-  if (SystemListsFileUsers()) {
+#if defined(_WIN32)
+  const bool named = SystemListsFileUsers();  // Windows names the process, not how it opened it
+#else
+  const bool named = false;
+#endif
+  if (named) {
+    EXPECT_EQ(run["/log/file/heldByAnotherProcess"], json()) << run.output;
+    EXPECT_TRUE(Contains(text.output, "holder unknown (open in: zn_tools_tests.exe ("))
+        << text.output;
+    EXPECT_EQ(released["/log/file/heldByAnotherProcess"], false) << released.output;
+  } else if (SystemListsFileUsers()) {
     EXPECT_EQ(run["/log/file/heldByAnotherProcess"], true) << run.output;
     EXPECT_TRUE(Contains(text.output, "held by another process")) << text.output;
     EXPECT_TRUE(Contains(text.output, "this process will log nothing")) << text.output;
@@ -236,7 +274,7 @@ TEST(Status, SaysWhenAnotherProcessHoldsTheLogFile) {
   } else {
     // Said so, rather than guessed.
     EXPECT_EQ(run["/log/file/heldByAnotherProcess"], json()) << run.output;
-    EXPECT_TRUE(Contains(text.output, "in use             cannot be told: ")) << text.output;
+    EXPECT_TRUE(Contains(text.output, "in use             holder unknown (")) << text.output;
     EXPECT_EQ(released["/log/file/heldByAnotherProcess"], json()) << released.output;
   }
   EXPECT_EQ(ReadFileBytes(file), "earlier lines\r\n");  // looked at, never changed
@@ -336,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const TestHome& h) { Settings(h, Utf16("gpu.info\r\n", false, true)); },
                   "not-read", "utf-16", 2,
                   "UTF-16 (little-endian, with a byte-order mark), which the library cannot "
-                  "read; save it as UTF-8 or ANSI"},
+                  "read; \"zninfo fix\" saves it as UTF-8"},
         StateCase{"Utf16LittleEndian",
                   [](const TestHome& h) { Settings(h, Utf16("gpu.info\r\n", false, false)); },
                   "not-read", "utf-16", 2, "UTF-16 (little-endian, without a byte-order mark)"},
@@ -345,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "not-read", "utf-16", 2, "UTF-16 (big-endian, with a byte-order mark)"},
         StateCase{"Utf16BigEndian",
                   [](const TestHome& h) { Settings(h, Utf16("gpu.info\n", true, false)); },
-                  "not-read", "utf-16", 2, "save it as UTF-8 or ANSI"}),
+                  "not-read", "utf-16", 2, "\"zninfo fix\" saves it as UTF-8"}),
     [](const testing::TestParamInfo<StateCase>& info) { return info.param.name; });
 
 TEST(Status, CountsTheWarningsThatCheckGives) {
@@ -536,6 +574,42 @@ TEST(Usage, AWrongCommandLineExitsWithTwo) {
   EXPECT_EQ(Zninfo(home, {"check", "a", "b"}).exitCode, 2);
   // Options of zninfo after the command's name too.
   EXPECT_EQ(Zninfo(home, {"gpu", "--json", "a", "b", "4.1"})["/openGLVersion/major"], 4);
+}
+
+// --- --redact ----------------------------------------------------------------
+
+void Strings(const json& value, std::vector<std::string>* strings) {
+  if (value.is_string()) strings->push_back(value.get<std::string>());
+  if (value.is_structured())
+    for (const json& item : value) Strings(item, strings);
+}
+
+// The error that the page cannot be written comes after the report is
+// redacted, and names the page's folder, in the profile.
+TEST(Report, RedactsTheErrorAddedAtTheEnd) {
+  TestHome home;
+  home.WriteSettings("gpu.info\n");
+#if defined(_WIN32)
+  const char* system = getenv("USERPROFILE");
+  ASSERT_NE(system, nullptr);
+  const std::string profile = system, separator = "\\";
+  Environment environment = {{"DISPLAY", ""}};
+#else
+  const std::string profile = (home.appData() / "J\xC3\xBCrgen Maria").string(), separator = "/";
+  Environment environment = {{"DISPLAY", ""}, {"HOME", profile}, {"USER", "J\xC3\xBCrgen Maria"}};
+#endif
+  const std::string page = separator + "no-such-folder" + separator + "page.html";
+  const ZninfoRun run =
+      Zninfo(home, {"--json", "report", "--redact", "--html", profile + page}, environment);
+  EXPECT_EQ(run.exitCode, 2) << run.output;
+  EXPECT_EQ(run["/page"], "<profile>" + page) << run.output;
+  const json& error = run["/error"];
+  ASSERT_TRUE(error.is_string()) << run.output;
+  EXPECT_EQ(error.get<std::string>().rfind("cannot write the page <profile>" + page + ": ", 0), 0u)
+      << error;
+  std::vector<std::string> strings;
+  Strings(run.report, &strings);
+  for (const std::string& text : strings) EXPECT_FALSE(Contains(text, profile)) << text;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #define ZNUTILS_TOOLS_ZNINFO_COMMAND_H
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,9 +35,14 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitWarnings = 1;  // the settings file is read, with warnings
 inline constexpr int kExitFailed = 2;    // not read, missing, no library, no context, bad usage
 
+struct Redaction;  // redact.h
+
 struct Report {
   Json json = Json::object();
   int exitStatus = kExitOk;
+  // Set for a report that is to leave out who made it: applied to the JSON
+  // or the text when it is written, after every part is in.
+  std::shared_ptr<const Redaction> redaction;
 };
 
 struct Command {
@@ -67,7 +73,7 @@ using CommandList = std::vector<Command>;
 void AddStatusCommand(CommandList* commands);  // status_command.cpp (also "zninfo" alone)
 void AddCheckCommand(CommandList* commands);   // check_command.cpp
 void AddGpuCommand(CommandList* commands);     // gpu_command.cpp
-// init, set, unset, log, report: the support workflow (support_commands.cpp).
+// init, set, unset, fix, log, report: the support workflow (support_commands.cpp).
 void AddSupportCommands(CommandList* commands);
 
 // The report builders, callable on their own so that one report can compose

@@ -89,7 +89,11 @@ std::string OwnInstanceIndex();
 // that a process that starts now with its index would log nothing. Asked
 // without opening the file in any way that could conflict with the library's
 // own open: on Linux from the kernel's list of locks (/proc/locks), on
-// Windows from the list of processes that have the file open.
+// Windows from the list of processes that have the file open. That list
+// does not say whether a handle conflicts with the library's open (a reader
+// that shares writing does not), so on Windows a file that is open somewhere
+// is kUnknown, with the processes named in `why` ("open in: NAME (PID)"),
+// never kHeld.
 enum class LogFileAccess {
   kFree,        // no other process holds it
   kHeld,        // another process holds it: a process started now logs nothing

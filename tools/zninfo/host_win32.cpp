@@ -315,27 +315,32 @@ struct StatusBlock {
 };
 using QueryInformationFile = LONG(WINAPI*)(HANDLE, StatusBlock*, void*, ULONG, int);
 
-// The file name of a process's program, lower case; empty when it cannot be had.
+// The file name of a process's program; empty when it cannot be had.
 std::wstring ProgramName(HANDLE process) {
   std::vector<wchar_t> name(32768);
   DWORD length = static_cast<DWORD>(name.size());
   if (!QueryFullProcessImageNameW(process, 0, name.data(), &length)) return {};
   std::wstring program(name.data(), length);
-  program = program.substr(program.find_last_of(L"\\/") + 1);
-  CharLowerBuffW(program.data(), static_cast<DWORD>(program.size()));
-  return program;
+  return program.substr(program.find_last_of(L"\\/") + 1);
 }
 
-// Whether `id` is a process that may keep the library out of the file:
-// neither this one nor another zninfo, which only ever reads log files.
-bool MayHoldForWriting(ULONG_PTR id, const std::wstring& ownProgram) {
-  if (id == GetCurrentProcessId()) return false;
+std::wstring Lowered(std::wstring text) {
+  CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+// "NAME (PID)" for a process that has the file open and may keep the
+// library out of it; empty for this one and another zninfo, which only ever
+// reads log files.
+std::string OtherUser(ULONG_PTR id, const std::wstring& ownProgram) {
+  if (id == GetCurrentProcessId()) return {};
   const HANDLE process =
       OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
-  if (process == nullptr) return true;
-  const std::wstring program = ProgramName(process);
-  CloseHandle(process);
-  return program.empty() || program != ownProgram;
+  const std::wstring program = process != nullptr ? ProgramName(process) : std::wstring();
+  if (process != nullptr) CloseHandle(process);
+  if (!program.empty() && Lowered(program) == ownProgram) return {};
+  return (program.empty() ? std::string("a process") : Narrow(program.data(), program.size())) +
+         " (" + std::to_string(id) + ")";
 }
 
 }  // namespace
@@ -383,13 +388,20 @@ LogFileAccess ProbeLogFile(const std::string& path, std::string* why) {
   const DWORD selfLength =
       GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
   std::wstring ownProgram(self.data(), selfLength);
-  ownProgram = ownProgram.substr(ownProgram.find_last_of(L"\\/") + 1);
-  CharLowerBuffW(ownProgram.data(), static_cast<DWORD>(ownProgram.size()));
+  ownProgram = Lowered(ownProgram.substr(ownProgram.find_last_of(L"\\/") + 1));
   // ULONG NumberOfProcessIdsInList, then the ULONG_PTR list, aligned.
   const ULONG count = *reinterpret_cast<const ULONG*>(list.data());
-  for (ULONG i = 0; i < count && i + 1 < list.size(); ++i)
-    if (MayHoldForWriting(list[i + 1], ownProgram)) return LogFileAccess::kHeld;
-  return LogFileAccess::kFree;
+  std::string users;
+  for (ULONG i = 0; i < count && i + 1 < list.size(); ++i) {
+    const std::string user = OtherUser(list[i + 1], ownProgram);
+    if (!user.empty()) users += (users.empty() ? "" : ", ") + user;
+  }
+  if (users.empty()) return LogFileAccess::kFree;
+  // The list names every process with a handle to the file, also one that
+  // only reads it and lets others write, which keeps no one out; telling
+  // the two apart would take an open that could itself keep the library out.
+  *why = "open in: " + users;
+  return LogFileAccess::kUnknown;
 }
 
 }  // namespace zn::zninfo

@@ -47,25 +47,58 @@ int64_t SecondsSince1970(std::filesystem::file_time_type time) {
   return std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
 }
 
+// How many of the bytes just before the position each poll reads again: a
+// file that was emptied (or written over from its start by a new process)
+// and has grown past the position since the last poll has other bytes there.
+constexpr size_t kCheckedBytes = 256;
+
 // What a poll of a followed file found.
 struct Poll {
   bool exists = false;
   uint64_t size = 0;
   platform::FileIdentity identity;
-  std::string bytes;  // from the position asked for to the end, as far as it was read
+  bool rewritten = false;  // the bytes before the position are not the ones read there
+  std::string bytes;       // from the position asked for to the end, as far as it was read
 };
 
+// Reads `size` bytes at `offset`; false when they cannot be had.
+bool ReadAt(platform::FileHandle file, uint64_t offset, size_t size, std::string* bytes) {
+  bytes->assign(size, '\0');
+  if (!platform::SeekTo(file, offset)) return false;
+  size_t have = 0;
+  while (have < size) {
+    uint32_t got = 0;
+    if (!platform::ReadSome(file, &(*bytes)[have], static_cast<uint32_t>(size - have), &got,
+                            nullptr) ||
+        got == 0)
+      return false;
+    have += got;
+  }
+  return true;
+}
+
 // Reads from `position` to the end; `position` is kept when the file turns
-// out to be another one than `known` or shorter than it, and then the poll
-// starts at 0 instead: the caller tells which from `identity` and `size`.
-Poll ReadFrom(const std::string& path, uint64_t position, const platform::FileIdentity& known) {
+// out to be another one than `known`, shorter than it, or no longer holding
+// `before` just before it, and then the poll starts at 0 instead: the caller
+// tells which from `identity`, `size` and `rewritten`.
+Poll ReadFrom(const std::string& path, uint64_t position, const platform::FileIdentity& known,
+              const std::string& before) {
   Poll poll;
   platform::ScopedFile file(platform::OpenForReadingShared(path.c_str(), nullptr));
   if (!file.IsValid()) return poll;
   poll.exists = platform::GetFileSize(file.Get(), &poll.size);
   if (!poll.exists) return poll;
   platform::GetFileIdentity(file.Get(), &poll.identity);
-  if (poll.identity != known || poll.size < position) position = 0;
+  if (poll.identity != known || poll.size < position) {
+    position = 0;
+  } else if (!before.empty() && before.size() <= position) {
+    std::string now;
+    if (!ReadAt(file.Get(), position - before.size(), before.size(), &now)) return poll;
+    if (now != before) {
+      poll.rewritten = true;
+      position = 0;
+    }
+  }
   if (!platform::SeekTo(file.Get(), position)) return poll;
   // Up to the end as it is while reading: what is read is what counts.
   char buffer[8192];
@@ -269,32 +302,94 @@ LogTail ReadLogTail(const std::string& path, size_t count, uint32_t block) {
   }
   platform::GetFileIdentity(file.Get(), &tail.identity);
   tail.end = size;
-  // From the end backwards until the block read holds the lines asked for;
-  // whatever was written after the size was taken waits for the next look.
-  std::string bytes;
-  uint64_t start = size;
+  if (count == 0 && size > kMaxWholeLogBytes) {
+    tail.why = "it holds " + std::to_string(size) + " bytes, more than the " +
+               std::to_string(kMaxWholeLogBytes) +
+               " that zninfo takes whole: --tail N gives its last lines, and \"zninfo log "
+               "show\" without --json copies all of it";
+    return tail;
+  }
+  if (block == 0) block = 1;
+  // From the end backwards, each block once: the blocks are kept as read
+  // and joined at the end, and only the new block is searched for line
+  // ends, so the cost is that of the bytes given. Whatever was written after
+  // the size was taken waits for the next look.
+  std::vector<std::string> blocks;  // last first
+  uint64_t start = size;            // of the bytes read so far
+  uint64_t from = 0;                // where the tail starts, once found
+  bool found = false;
+  // The end of the line being gathered (after its LF), and how many lines
+  // end after it; the last line's own LF ends no line before it.
+  uint64_t lineEnd = size;
+  size_t lines = 0;
   std::vector<char> buffer(block);
-  while (start > 0) {
+  while (start > 0 && !found) {
     const uint32_t want = static_cast<uint32_t>(start < block ? start : block);
     start -= want;
     if (!platform::SeekTo(file.Get(), start)) {
       tail.why = "it cannot be positioned";
       return tail;
     }
-    uint32_t got = 0, have = 0;
-    while (have < want &&
-           platform::ReadSome(file.Get(), buffer.data() + have, want - have, &got, &error) &&
-           got > 0)
+    uint32_t have = 0;
+    while (have < want) {
+      uint32_t got = 0;
+      if (!platform::ReadSome(file.Get(), buffer.data() + have, want - have, &got, &error)) {
+        tail.why = error.text[0] != '\0' ? error.text : "it cannot be read";
+        return tail;
+      }
+      if (got == 0) break;
       have += got;
-    if (have < want && error.text[0] != '\0') {
-      tail.why = error.text;
+    }
+    if (have < want) {
+      // Shortened while it was read: the bytes it held are gone.
+      tail.why = "it was shortened while it was read";
       return tail;
     }
-    bytes.insert(0, buffer.data(), have);
-    if (count != 0 && TailStart(bytes, count) != 0) break;
+    blocks.emplace_back(buffer.data(), have);
+    if (count == 0) continue;
+    if (size - start > kMaxWholeLogBytes + block) {
+      // So many lines that they hold more than the whole file may.
+      tail.why = "its last " + std::to_string(count) + " lines hold more than the " +
+                 std::to_string(kMaxWholeLogBytes) +
+                 " bytes that zninfo takes at once: ask for fewer, or \"zninfo log show\" "
+                 "without --tail and --json copies all of it";
+      return tail;
+    }
+    for (uint64_t at = start + have; at > start && !found; --at) {
+      const uint64_t byte = at - 1;
+      if (buffer[static_cast<size_t>(byte - start)] == '\n' && byte + 1 != size) {
+        if (++lines == count) {
+          from = byte + 1;
+          found = true;
+          break;
+        }
+        lineEnd = byte + 1;
+      } else if (lineEnd - byte > kMaxLineBytes) {
+        // A line longer than any the library writes (a crash can leave a
+        // run of zeros without an end): only its last bytes are kept, and
+        // nothing before it is read.
+        from = byte + 1;
+        found = true;
+        tail.cut = true;
+      }
+    }
+  }
+  // Reached the start, or the line ends asked for, or a cut.
+  const uint64_t held = size - start;
+  const uint64_t skip = found ? from - start : 0;
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(held - skip));
+  uint64_t offset = start;
+  for (auto b = blocks.rbegin(); b != blocks.rend(); ++b) {
+    const uint64_t blockStart = offset;
+    offset += b->size();
+    if (offset <= start + skip) continue;
+    const size_t first =
+        start + skip > blockStart ? static_cast<size_t>(start + skip - blockStart) : 0;
+    bytes.append(*b, first, std::string::npos);
   }
   tail.read = true;
-  tail.bytes = count == 0 ? std::move(bytes) : bytes.substr(TailStart(bytes, count));
+  tail.bytes = std::move(bytes);
   return tail;
 }
 
@@ -306,53 +401,108 @@ bool SplitLogLine(const std::string& line, std::string* tag, std::string* messag
   return true;
 }
 
+bool CopyLogFile(const std::string& path, const std::function<void(const std::string&)>& write,
+                 bool* exists, std::string* why) {
+  platform::FileError error;
+  platform::ScopedFile file(platform::OpenForReadingShared(path.c_str(), &error));
+  *exists = file.IsValid() || platform::PathExists(path.c_str());
+  if (!file.IsValid()) {
+    *why = error.text;
+    return false;
+  }
+  uint64_t left = 0;
+  if (!platform::GetFileSize(file.Get(), &left)) {
+    *why = "its size cannot be read";
+    return false;
+  }
+  // Up to the size it had: a log that grows meanwhile is still copied to an end.
+  std::vector<char> buffer(65536);
+  while (left > 0) {
+    const uint32_t want = static_cast<uint32_t>(left < buffer.size() ? left : buffer.size());
+    uint32_t got = 0;
+    if (!platform::ReadSome(file.Get(), buffer.data(), want, &got, &error)) {
+      *why = error.text[0] != '\0' ? error.text : "it cannot be read";
+      return false;
+    }
+    if (got == 0) break;  // shortened meanwhile: what there is
+    write(std::string(buffer.data(), got));
+    left -= got;
+  }
+  return true;
+}
+
 void FollowLogFile(const std::string& path, size_t initialLines,
                    const std::function<void(const std::string&)>& emit,
                    const std::function<void(const std::string&)>& notice,
                    const std::function<bool()>& keepGoing, std::chrono::milliseconds interval) {
-  // Lines are printed whole; the start of a line still being written waits
-  // for its end.
+  // Lines are passed on whole, line end and all; the start of a line still
+  // being written waits for its end. A line longer than any the library
+  // writes goes on in pieces, so that waiting for its end holds no more.
   std::string partial;
   const auto take = [&](const std::string& bytes) {
     partial += bytes;
-    size_t newline;
-    while ((newline = partial.find('\n')) != std::string::npos) {
-      emit(WithoutLineEnd(partial.substr(0, newline + 1)));
-      partial.erase(0, newline + 1);
+    size_t begin = 0, newline;
+    while ((newline = partial.find('\n', begin)) != std::string::npos) {
+      emit(partial.substr(begin, newline + 1 - begin));
+      begin = newline + 1;
     }
+    for (; partial.size() - begin >= kMaxLineBytes; begin += kMaxLineBytes)
+      emit(partial.substr(begin, kMaxLineBytes));
+    partial.erase(0, begin);
+  };
+  // The bytes just before the position, as they were read.
+  std::string before;
+  const auto saw = [&before](const std::string& bytes) {
+    if (bytes.size() >= kCheckedBytes) {
+      before.assign(bytes, bytes.size() - kCheckedBytes, kCheckedBytes);
+      return;
+    }
+    before += bytes;
+    if (before.size() > kCheckedBytes) before.erase(0, before.size() - kCheckedBytes);
   };
   // Only the end is read to start with, however large the file is.
   const LogTail first = ReadLogTail(path, initialLines);
   if (!first.read) notice("waiting for " + path + " to appear");
+  if (first.cut)
+    notice("the first line shown is the end of a line longer than " +
+           std::to_string(kMaxLineBytes) + " bytes");
   take(first.bytes);
+  saw(first.bytes);
   uint64_t position = first.end;
   platform::FileIdentity identity = first.identity;
   bool exists = first.read;
   while (keepGoing()) {
     std::this_thread::sleep_for(interval);
-    Poll poll = ReadFrom(path, position, identity);
+    Poll poll = ReadFrom(path, position, identity, before);
+    // A file that is gone, or another one, starts afresh: what was left of
+    // the old one's unended last line belongs to no line of the new one.
+    bool restart = false;
     if (!poll.exists) {
       if (exists) notice(path + " was removed; waiting for it to come back");
       exists = false;
-      position = 0;
-      partial.clear();
-      continue;
-    }
-    if (!exists) {
+      restart = true;
+    } else if (!exists) {
       notice(path + " appeared");
+      restart = true;
     } else if (poll.identity != identity) {
       notice(path + " was replaced by a new file; following it from its start");
-      position = 0;
-      partial.clear();
-    } else if (poll.size < position) {
-      notice(path + " was emptied; following it from its start");
-      position = 0;
-      partial.clear();
+      restart = true;
+    } else if (poll.size < position || poll.rewritten) {
+      notice(path + " was emptied" + (poll.rewritten ? " or written over" : "") +
+             "; following it from its start");
+      restart = true;
     }
+    if (restart) {
+      position = 0;
+      partial.clear();
+      before.clear();
+    }
+    if (!poll.exists) continue;
     exists = true;
     identity = poll.identity;
     position += poll.bytes.size();
     take(poll.bytes);
+    saw(poll.bytes);
   }
 }
 

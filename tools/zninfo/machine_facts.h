@@ -42,6 +42,9 @@ struct AdapterList {
   bool listed = false;
   std::string source;  // "DXGI", "/sys/class/drm"
   std::string why;     // why there is no list
+  // Who made the list up where it is no fact of the machine: under Wine,
+  // Wine's own DXGI answers with an adapter of its choosing. Empty: the system's.
+  std::string standIn;
   std::vector<AdapterFacts> adapters;
 };
 
@@ -64,6 +67,7 @@ struct DisplayList {
   bool listed = false;
   std::string source;
   std::string why;
+  std::string standIn;  // as AdapterList's: Wine lists a display of its own
   std::vector<DisplayFacts> displays;
 };
 
@@ -100,6 +104,13 @@ struct Identity {
   std::string userName;
   std::string machineName;
   std::string profileFolder;  // "C:\Users\ana", "/home/ana"
+  // The same names as the system also writes them, where it has them: the
+  // DNS host name and the fully qualified one beside the NetBIOS name, the
+  // profile's short (8.3) path "C:\Users\INGRID~1", and the bytes of the
+  // user's name and the profile in the ANSI and OEM code pages.
+  std::vector<std::string> machineNames;
+  std::string profileShortPath;
+  std::vector<std::string> userNameBytes, profileFolderBytes;
 };
 
 class MachineQuery {

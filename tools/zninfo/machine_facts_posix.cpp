@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <netdb.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
@@ -308,6 +309,16 @@ class PosixMachineQuery : public MachineQuery {
     }
     char host[256] = {};
     if (gethostname(host, sizeof(host) - 1) == 0) who.machineName = host;
+    // The name the machine's own resolver gives it (/etc/hosts first), which
+    // may be the fully qualified one where the host name is short.
+    addrinfo hints{};
+    hints.ai_flags = AI_CANONNAME;
+    addrinfo* found = nullptr;
+    if (!who.machineName.empty() && getaddrinfo(host, nullptr, &hints, &found) == 0) {
+      if (found != nullptr && found->ai_canonname != nullptr)
+        who.machineNames.push_back(found->ai_canonname);
+      freeaddrinfo(found);
+    }
     return who;
   }
 };

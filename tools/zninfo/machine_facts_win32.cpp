@@ -14,6 +14,7 @@
 #include <stdio.h>
 #include <wchar.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,16 @@ AdapterFacts DxgiAdapter(IDXGIAdapter1* adapter) {
   return a;
 }
 
+// Wine's version where this is Wine (its ntdll has wine_get_version, which
+// Windows' lacks); empty on Windows.
+std::string WineVersion() {
+  using WineVersionFn = const char*(CDECL*)();
+  const auto version =
+      ProcedureOf<WineVersionFn>(GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
+  const char* text = version != nullptr ? version() : nullptr;
+  return text != nullptr && *text != '\0' ? text : "";
+}
+
 AdapterList DxgiAdapters() {
   AdapterList list;
   list.source = "DXGI";
@@ -218,6 +229,12 @@ AdapterList DxgiAdapters() {
   }
   list.listed = true;
   if (list.adapters.empty() && list.why.empty()) list.why = "DXGI lists no adapter";
+  const std::string wine = WineVersion();
+  if (!wine.empty())
+    list.standIn = "Wine " + wine +
+                   ": its DXGI names an adapter of its own choosing, picked from the host's "
+                   "OpenGL renderer or a default where it knows none; its name, IDs, memory and "
+                   "driver version are Wine's, not the hardware's";
   return list;
 }
 
@@ -335,6 +352,11 @@ DisplayFacts Display(const DISPLAY_DEVICEW& device, const std::vector<Monitor>& 
 DisplayList DesktopDisplays() {
   DisplayList list;
   list.source = "EnumDisplayDevices, EnumDisplaySettingsEx";
+  const std::string wine = WineVersion();
+  if (!wine.empty())
+    list.standIn = "Wine " + wine +
+                   ": it lists a display of its own also where there is no X display; its mode "
+                   "is the X screen's, or made up where there is none";
   std::vector<Monitor> monitors;
   EnumDisplayMonitors(nullptr, nullptr, CollectMonitor, reinterpret_cast<LPARAM>(&monitors));
   const PerMonitorDpi dpi;
@@ -449,13 +471,58 @@ class Win32MachineQuery : public MachineQuery {
     Identity who;
     wchar_t name[512] = {};
     DWORD length = 512;
-    if (GetUserNameW(name, &length)) who.userName = Narrow(name);
+    std::wstring user;
+    if (GetUserNameW(name, &length)) user = name, who.userName = Narrow(name);
     length = 512;
     if (GetComputerNameW(name, &length)) who.machineName = Narrow(name, length);
+    // The NetBIOS name is the DNS host name cut to 15 characters, in capitals.
+    for (const COMPUTER_NAME_FORMAT format :
+         {ComputerNameDnsHostname, ComputerNameDnsFullyQualified, ComputerNamePhysicalDnsHostname,
+          ComputerNamePhysicalDnsFullyQualified}) {
+      length = 512;
+      if (GetComputerNameExW(format, name, &length) && length > 0 && length < 512)
+        who.machineNames.push_back(Narrow(name, length));
+    }
     wchar_t profile[MAX_PATH] = {};
-    if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, 0, profile)))
+    if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, 0, profile))) {
       who.profileFolder = Narrow(profile);
+      wchar_t shortPath[MAX_PATH] = {};
+      const DWORD shortLength = GetShortPathNameW(profile, shortPath, MAX_PATH);
+      if (shortLength > 0 && shortLength < MAX_PATH)
+        who.profileShortPath = Narrow(shortPath, shortLength);
+    }
+    who.userNameBytes = CodePageForms(user);
+    who.profileFolderBytes = CodePageForms(profile);
     return who;
+  }
+
+ private:
+  // `text` in the ANSI and the OEM code page, as it is, in capitals and in
+  // small letters, as the system converts it for a program that is not
+  // Unicode; a form the code page cannot spell is left out.
+  static std::vector<std::string> CodePageForms(const std::wstring& text) {
+    std::vector<std::string> forms;
+    if (text.empty() || text.size() > 32767) return forms;
+    std::wstring upper = text, lower = text;
+    CharUpperBuffW(&upper[0], static_cast<DWORD>(upper.size()));
+    CharLowerBuffW(&lower[0], static_cast<DWORD>(lower.size()));
+    for (const UINT codePage : {GetACP(), GetOEMCP()}) {
+      if (codePage == CP_UTF8) continue;  // the UTF-8 form is matched already
+      const std::wstring* const casings[] = {&text, &upper, &lower};
+      for (const std::wstring* form : casings) {
+        const int size = static_cast<int>(form->size());
+        BOOL unspelled = FALSE;
+        const int bytes =
+            WideCharToMultiByte(codePage, 0, form->data(), size, nullptr, 0, nullptr, &unspelled);
+        if (bytes <= 0 || unspelled) continue;
+        std::string converted(static_cast<size_t>(bytes), '\0');
+        WideCharToMultiByte(codePage, 0, form->data(), size, &converted[0], bytes, nullptr,
+                            nullptr);
+        if (std::find(forms.begin(), forms.end(), converted) == forms.end())
+          forms.push_back(converted);
+      }
+    }
+    return forms;
   }
 };
 

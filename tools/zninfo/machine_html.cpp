@@ -45,6 +45,13 @@ std::string NotListed(const Json& j, size_t* warnings) {
          H(j, "source") + ")</span></div>";
 }
 
+// Whose the facts are where they are not the machine's own (Wine's).
+std::string StandInHtml(const Json& j) {
+  return j["standIn"].is_string() ? "<div class=\"standin\">" + Badge("note", "made up") + "by " +
+                                        H(j, "standIn") + "</div>"
+                                  : std::string();
+}
+
 std::string AdapterIds(const Json& a) {
   if (!a.contains("vendorId")) return Why(H(a, "idsWhy"));
   const std::string vendor = StringMember(a, "vendorName");
@@ -104,13 +111,16 @@ std::string AdaptersHtml(const Json& j, size_t* warnings) {
                      (adapters.size() == 1 ? " adapter" : " adapters") + ", from " +
                      H(j, "source") + "</p>";
   if (adapters.empty()) return html + "<p class=\"empty\">" + H(j, "why") + "</p>";
+  html += StandInHtml(j);
+  const bool standIn = j["standIn"].is_string();
   Table table({"#", "Adapter", "Vendor, device", "Memory", "Driver"});
   size_t number = 0;
   for (const Json& a : adapters) {
     const bool software = a.value("software", false);
     table.Row({std::to_string(number++),
                "<strong>" + H(a, "name") + "</strong>" +
-                   (software ? "<br>" + Badge("note", "software adapter") : ""),
+                   (software ? "<br>" + Badge("note", "software adapter") : "") +
+                   (standIn ? "<br>" + Badge("note", "Wine's own") : ""),
                AdapterIds(a), AdapterMemory(a), AdapterDriver(a)});
   }
   html += table.Done();
@@ -123,12 +133,15 @@ std::string DisplaysHtml(const Json& j, size_t* warnings) {
   const Json displays = j.value("displays", Json::array());
   std::string html = "<p class=\"sub\">from " + H(j, "source") + "</p>";
   if (displays.empty()) return html + "<p class=\"empty\">" + H(j, "why") + "</p>";
+  html += StandInHtml(j);
+  const bool standIn = j["standIn"].is_string();
   Table table({"Display", "Adapter, monitor", "Resolution", "Refresh", "Colour", "Scale"});
   for (const Json& d : displays) {
     const bool mode = d.contains("width");
     table.Row(
         {"<code>" + H(d, "name") + "</code>" +
-             (d.value("primary", false) ? "<br>" + Badge("okay", "primary") : ""),
+             (d.value("primary", false) ? "<br>" + Badge("okay", "primary") : "") +
+             (standIn ? "<br>" + Badge("note", "Wine's own") : ""),
          H(d, "adapter") + (d["monitor"].is_string() ? "<br>" + H(d, "monitor") : ""),
          mode ? "<strong>" + std::to_string(d.value("width", 0u)) + " &times; " +
                     std::to_string(d.value("height", 0u)) + "</strong>"
@@ -235,6 +248,7 @@ ul.problems li.warning{background:#fff8c5;border-left-color:#bf8700}
 .badge.error{background:#cf222e}
 .badge.note{background:#0969da}
 .badge.okay{background:#1a7f37}
+div.standin{margin:0 0 8px;padding:4px 8px;border-radius:4px;background:#ddf4ff;color:#0a3069}
 table.facts td{padding:6px 8px}
 table.facts tbody tr:nth-child(even) td{background:#f6f8fa}
 table.facts tbody tr.warn td{background:#fff8c5}

@@ -121,6 +121,7 @@ Json AdaptersJson(const AdapterList& list) {
   return {{"source", list.source},
           {"listed", list.listed},
           {"why", TextOrNull(list.why)},
+          {"standIn", TextOrNull(list.standIn)},
           {"adapters", adapters}};
 }
 
@@ -130,6 +131,7 @@ Json DisplaysJson(const DisplayList& list) {
   return {{"source", list.source},
           {"listed", list.listed},
           {"why", TextOrNull(list.why)},
+          {"standIn", TextOrNull(list.standIn)},
           {"displays", displays}};
 }
 
@@ -196,14 +198,22 @@ void MoveMachineFacts(Json* status, ReportParts* parts) {
   }
 }
 
+// Where the facts below are not the machine's own, whose they are.
+std::string StandInText(const Json& j) {
+  return j["standIn"].is_string() ? Row("made up by", Text(j, "standIn")) : std::string();
+}
+
 std::string AdaptersText(const Json& j) {
   std::string t = Row("asked of", Text(j, "source"));
   const Json adapters = j.value("adapters", Json::array());
   if (!j.value("listed", false)) return t + Row("adapters", "not known: " + Text(j, "why"));
+  t += StandInText(j);
+  const bool standIn = j["standIn"].is_string();
   size_t number = 0;
   for (const Json& a : adapters) {
     t += Row(("adapter " + std::to_string(number++)).c_str(),
-             Text(a, "name") + (a.value("software", false) ? "  (software adapter)" : ""));
+             Text(a, "name") + (a.value("software", false) ? "  (software adapter)" : "") +
+                 (standIn ? "  (Wine's own)" : ""));
     if (a.contains("vendorId")) {
       const std::string vendor = StringMember(a, "vendorName");
       t += Row("  IDs", "vendor " + StringMember(a, "vendorId") +
@@ -244,6 +254,8 @@ std::string AdaptersText(const Json& j) {
 std::string DisplaysText(const Json& j) {
   std::string t = Row("asked of", Text(j, "source"));
   if (!j.value("listed", false)) return t + Row("displays", "not known: " + Text(j, "why"));
+  t += StandInText(j);
+  const bool standIn = j["standIn"].is_string();
   const Json displays = j.value("displays", Json::array());
   for (const Json& d : displays) {
     std::string mode = "mode not known";
@@ -259,7 +271,8 @@ std::string DisplaysText(const Json& j) {
                                         std::to_string(d.value("scalePercent", 0u)) + " % (" +
                                         Text(d, "dpiSource") + ")"
                                   : "DPI not known: " + Text(d, "dpiWhy");
-    t += Row("display", Text(d, "name") + (d.value("primary", false) ? "  (primary)" : ""));
+    t += Row("display", Text(d, "name") + (d.value("primary", false) ? "  (primary)" : "") +
+                            (standIn ? "  (Wine's own)" : ""));
     if (d["adapter"].is_string() || d["monitor"].is_string())
       t += Row("  on", Text(d, "adapter") +
                            (d["monitor"].is_string() ? ", monitor " + Text(d, "monitor") : ""));

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "zninfo/host.h"
 #include "zninfo/json_text.h"
 #include "zninfo/library.h"
+#include "zninfo/redact.h"
 
 namespace zn::zninfo {
 namespace {
@@ -146,8 +148,10 @@ int Run(const Command& command, bool json, Streams* streams) {
   } else {
     report = command.build(library.get());
   }
-  // A report that composes others (zninfo report) names the library inside.
-  if (!report.json.contains("library") && !report.json.contains("status"))
+  // A report that composes others (zninfo report) has a library section of
+  // its own; an edit's "status" says what was done to the file, so it is no
+  // sign of one.
+  if (!report.json.contains("library"))
     report.json["library"] = library != nullptr ? Json(library->path()) : Json(nullptr);
   // A report may have taken the notices so far already, to show them itself.
   Json notices = report.json.contains("notices") ? report.json["notices"] : Json::array();
@@ -157,15 +161,20 @@ int Run(const Command& command, bool json, Streams* streams) {
   const std::string missed = library != nullptr ? library->NoticeProblem() : std::string();
   if (!missed.empty()) report.json["noticesMissed"] = missed;
 
+  if (report.redaction) report.json = Redacted(report.json, *report.redaction);
+  // The text as a whole too: its rendering adds texts of its own.
+  const auto text = [&](const std::string& t) {
+    return report.redaction ? Redact(t, *report.redaction) : t;
+  };
   if (json) {
     streams->Write(DumpJson(report.json));
   } else if (report.json.contains("error")) {
-    streams->Write("zninfo" + (command.name.empty() ? "" : " " + command.name) + ": " +
-                       report.json["error"].get<std::string>() + "\n" + NoticesText(report.json),
+    streams->Write(text("zninfo" + (command.name.empty() ? "" : " " + command.name) + ": " +
+                        report.json["error"].get<std::string>() + "\n" + NoticesText(report.json)),
                    true);
   } else {
-    streams->Write(command.renderText(report.json) +
-                   (command.showsNotices ? std::string() : NoticesText(report.json)));
+    streams->Write(text(command.renderText(report.json) +
+                        (command.showsNotices ? std::string() : NoticesText(report.json))));
   }
   return report.exitStatus;
 }
@@ -209,12 +218,23 @@ int Main(int argc, char** argv) {
     std::reverse(arguments.begin(), arguments.end());
     app.parse(arguments);
   } catch (const CLI::ParseError& error) {
-    // A wrong command line is answered before the library is loaded; under
-    // --json, as one object like every other failure. Help and version are
-    // no failure and are written as text.
-    if (error.get_exit_code() != 0 && (json || AsksForJson(given))) {
-      streams.Write(DumpJson(FailureJson(error.what())));
-      return kExitFailed;
+    // A wrong command line, help and version are answered before the library
+    // is loaded; under --json, as one object with the members that every
+    // report has, like every other answer.
+    if (json || AsksForJson(given)) {
+      if (error.get_exit_code() != 0) {
+        streams.Write(DumpJson(FailureJson(error.what())));
+        return kExitFailed;
+      }
+      std::ostringstream help, unused;
+      app.exit(error, help, unused);
+      Json answer = dynamic_cast<const CLI::CallForVersion*>(&error) != nullptr
+                        ? Json{{"version", ZNINFO_VERSION}}
+                        : Json{{"help", help.str()}};
+      answer["library"] = nullptr;
+      answer["notices"] = Json::array();
+      streams.Write(DumpJson(answer));
+      return kExitOk;
     }
     const int status = app.exit(error);
     return status == 0 ? kExitOk : kExitFailed;

@@ -3,8 +3,10 @@
 #include "zninfo/problems.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "zninfo/machine_report.h"
 #include "zninfo/report.h"
@@ -48,10 +50,13 @@ void Unwritable(const Json& log, Problems* p) {
   const Json& ok = Member(writable, "ok");
   if (!ok.is_boolean() || ok.get<bool>()) return;
   const std::string why = StringMember(writable, "why");
+  const std::string folder = StringMember(Member(log, "folder"), "path");
   p->Add("error", "folder-unwritable",
          "The library cannot write its log: " + StringMember(writable, "problem") +
              (why.empty() ? "" : ": " + why),
-         "give the user who runs the application write access to it");
+         StringMember(writable, "reason") == "not-a-folder"
+             ? "move the file " + folder + " away: the first log line then makes the folder"
+             : "give the user who runs the application write access to it");
 }
 
 void SettingsProblems(const Json& status, const Json& check, Problems* p) {
@@ -59,7 +64,7 @@ void SettingsProblems(const Json& status, const Json& check, Problems* p) {
   const std::string path = StringMember(settings, "path");
   if (StringMember(settings, "state") == "not-read") {
     const std::string reason = StringMember(settings, "reason");
-    const std::string fix = reason == "utf-16"       ? "save it as UTF-8 or ANSI"
+    const std::string fix = reason == "utf-16"       ? "run \"zninfo fix\", which saves it as UTF-8"
                             : reason == "too-large"  ? "keep it below 64 KiB"
                             : reason == "folder"     ? "remove the folder of that name and "
                                                        "run \"zninfo init\""
@@ -110,7 +115,8 @@ void LogProblems(const Json& status, const Json& logFiles, Problems* p) {
   bool listed = false;
   for (const Json& f : Member(logFiles, "files")) {
     listed = true;
-    if (!f.value("emptiedAtNextStart", false)) continue;
+    // zninfo's own log is no part of the case.
+    if (!f.value("emptiedAtNextStart", false) || f.value("zninfosOwn", false)) continue;
     p->Add("warning", "log-file-large",
            "The log file " + StringMember(f, "path") + " is " +
                SizeText(f.value("size", uint64_t{0})) +
@@ -130,6 +136,63 @@ void LogProblems(const Json& status, const Json& logFiles, Problems* p) {
     p->Add("note", "console-log",
            "Log lines go to a console window: the log file gets none of them",
            "\"zninfo unset gpu.console\" to have them in the file");
+}
+
+// The PCI vendor behind an OpenGL context's vendor and renderer texts, as
+// the drivers name themselves (Mesa's renderers carry the hardware's maker);
+// 0 where the texts name none that a PCI ID could be checked against.
+uint32_t GlVendorId(const std::string& vendorText, const std::string& rendererText) {
+  const std::string vendor = Lower(vendorText), text = vendor + " " + Lower(rendererText);
+  if (text.find("nvidia") != std::string::npos || text.find("nouveau") != std::string::npos)
+    return 0x10DE;
+  if (text.find("intel") != std::string::npos) return 0x8086;
+  if (text.find("radeon") != std::string::npos || vendor.rfind("amd", 0) == 0 ||
+      vendor.rfind("ati ", 0) == 0 || text.find("advanced micro devices") != std::string::npos)
+    return 0x1002;
+  return 0;
+}
+
+// The adapters that draw with hardware and whose vendor is known, from
+// DXGI or /sys/class/drm.
+std::vector<const Json*> HardwareAdapters(const Json& adapters) {
+  std::vector<const Json*> hardware;
+  if (!adapters.value("listed", false)) return hardware;
+  for (const Json& a : Member(adapters, "adapters"))
+    if (!a.value("software", false) && !StringMember(a, "vendorId").empty()) hardware.push_back(&a);
+  return hardware;
+}
+
+// What draws is the OpenGL context's renderer; the adapter list says what
+// the system names. Where they disagree, one of them is not the machine's
+// graphics hardware (Wine's stand-in adapter, or an application that does
+// not reach the card's driver).
+void AdapterProblems(const Json& adapters, const Json& gpu, Problems* p) {
+  const std::string renderer = StringMember(gpu, "renderer");
+  const std::vector<const Json*> hardware = HardwareAdapters(adapters);
+  if (renderer.empty() || hardware.empty()) return;
+  const bool software = IsSoftwareRenderer(renderer);
+  const uint32_t drawer = software ? 0 : GlVendorId(StringMember(gpu, "vendor"), renderer);
+  if (!software && drawer == 0) return;
+  std::string names;
+  for (const Json* a : hardware) {
+    const uint32_t id =
+        static_cast<uint32_t>(strtoul(StringMember(*a, "vendorId").c_str(), nullptr, 16));
+    if (id == drawer) return;  // 0 for a software renderer: none is its
+    names += (names.empty() ? "\"" : ", \"") + StringMember(*a, "name") + "\"";
+  }
+  const bool standIn = Member(adapters, "standIn").is_string();
+  const std::string source = StringMember(adapters, "source");
+  const std::string drawerName = software ? "" : PciVendorName(drawer);
+  p->Add("warning", "adapter-mismatch",
+         source + " names " + (hardware.size() == 1 ? "the adapter " : "the adapters ") + names +
+             (software ? ", but the OpenGL renderer \"" + renderer + "\" draws in software"
+                       : ", but the OpenGL renderer \"" + renderer + "\" is " + drawerName + "'s") +
+             (standIn ? ": the adapter is Wine's stand-in, not the machine's hardware"
+                      : ": the application's OpenGL does not draw on that adapter"),
+         standIn ? "go by the GPU section's driver texts: they say what draws"
+                 : "check which adapter the application is given (on a machine with two, the "
+                   "graphics driver's settings choose it) and that its vendor's driver is "
+                   "installed");
 }
 
 }  // namespace
@@ -166,6 +229,7 @@ Json ProblemsJson(const Json& report) {
   else if (!StringMember(gpu, "error").empty())
     p.Add("note", "no-gl-context",
           "The GPU section has no driver texts: " + StringMember(gpu, "error"));
+  AdapterProblems(Member(report, "adapters"), gpu, &p);
 
   Json sorted = p.list;
   std::stable_sort(sorted.begin(), sorted.end(),

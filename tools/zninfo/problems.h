@@ -32,6 +32,8 @@ namespace zn::zninfo {
 //   log-file-large       warning   a log file above 1 MiB: the next start empties it
 //   software-renderer    warning   the OpenGL renderer is llvmpipe, softpipe, "GDI Generic"
 //                                  or "Microsoft Basic Render Driver"
+//   adapter-mismatch     warning   the OpenGL renderer is none of the listed hardware adapters:
+//                                  another vendor's, or a software one behind a hardware name
 //   logging-off          note      the trace level is 0
 //   console-log          note      log lines go to a console window, not to the file
 //   no-gl-context        note      no OpenGL context could be made for the GPU section

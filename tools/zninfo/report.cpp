@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include "log/log_file.h"
+#include "zninfo/host.h"
 #include "zninfo/known_keys.h"
 #include "zninfo/machine_report.h"
 #include "zninfo/problems.h"
@@ -32,6 +33,20 @@ const char* AccessName(LogFileAccess access) {
 }
 
 Json Line(const std::string& text, bool warning) { return {{"text", text}, {"warning", warning}}; }
+
+// zninfo's own log file (OwnInstanceIndex), which the library in zninfo
+// writes and no process of the application does; Windows names it in any
+// letter case.
+bool IsZninfosOwn(const LogFileInfo& file) {
+  std::string index = file.index;
+  for (char& c : index) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return index == OwnInstanceIndex();
+}
+
+// A holder that cannot be told, in the words that text, JSON and page share.
+std::string HolderUnknown(const std::string& why) {
+  return "holder unknown" + (why.empty() ? std::string() : " (" + why + ")");
+}
 
 }  // namespace
 
@@ -126,11 +141,12 @@ Json HeadlineJson(const Json& status, const std::string& generated) {
     lines.push_back(Line("No log file, and none can be made", true));
   else if (!logFileExists)
     lines.push_back(Line("No log file yet", false));
-  else if (heldJson.is_null())
-    lines.push_back(Line("Whether another process holds the log file cannot be told: " +
-                             StringMember(file, "heldUnknown"),
-                         false));
-  else if (held)
+  else if (heldJson.is_null()) {
+    // Neither a fault nor all clear.
+    Json line = Line("Log file " + HolderUnknown(StringMember(file, "heldUnknown")), false);
+    line["unknown"] = true;
+    lines.push_back(std::move(line));
+  } else if (held)
     lines.push_back(
         Line("The log file is held by another process: a process started now with "
              "this zn_index logs nothing",
@@ -213,7 +229,8 @@ Json LogFilesJson(const std::string& folder, bool listed, const std::string& why
                          ? Json(f.accessWhy)
                          : Json(nullptr)},
                     {"emptiedAtNextStart", f.emptiedAtNextStart},
-                    {"nameNotUtf16", f.nameNotUtf16}});
+                    {"nameNotUtf16", f.nameNotUtf16},
+                    {"zninfosOwn", IsZninfosOwn(f)}});
   return {{"folder", folder},
           {"listed", listed},
           {"listProblem", listed ? Json(nullptr) : Json(why)},
@@ -232,7 +249,7 @@ std::string LogFilesText(const Json& j) {
     const std::string held = access == "free"   ? "free"
                              : access == "held" ? "HELD by a process: another one logs nothing"
                              : access == "unknown"
-                                 ? "holder unknown: " + StringMember(f, "accessProblem")
+                                 ? HolderUnknown(StringMember(f, "accessProblem"))
                                  : "cannot be opened: " + StringMember(f, "accessProblem");
     char size[32];
     snprintf(size, sizeof(size), "%11s", SizeText(f.value("size", uint64_t{0})).c_str());
@@ -240,7 +257,7 @@ std::string LogFilesText(const Json& j) {
          Visible(StringMember(f, "name")) + "  " + size + "  " +
          (f["lastWrite"].is_string() ? StringMember(f, "lastWrite") : std::string("time unknown")) +
          "  " + held + (f.value("emptiedAtNextStart", false) ? "; emptied at the next start" : "") +
-         "\n";
+         (f.value("zninfosOwn", false) ? "  (zninfo's own log, not the application's)" : "") + "\n";
   }
   return t + "  (* the current instance's file)\n";
 }

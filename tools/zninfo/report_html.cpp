@@ -27,6 +27,8 @@ nav a.has-warn{border-color:#d4a72c;background:#fff8c5}
 ul.headline{list-style:none;margin:0;padding:0}
 ul.headline li{padding:7px 10px;margin:0 0 6px;border-radius:6px;background:#dafbe1;border-left:4px solid #1a7f37}
 ul.headline li.warn{background:#fff8c5;border-left-color:#bf8700}
+ul.headline li.unknown{background:#f6f8fa;border-left-color:#8c959f}
+.badge.unknown{background:#6e7781}
 .badge{display:inline-block;margin-right:8px;padding:0 6px;border-radius:4px;background:#bf8700;color:#fff;font-size:11px;font-weight:600;text-transform:uppercase;letter-spacing:.03em;vertical-align:1px}
 .ok{display:inline-block;margin-right:8px;padding:0 6px;border-radius:4px;background:#1a7f37;color:#fff;font-size:11px;font-weight:600;text-transform:uppercase;vertical-align:1px}
 table{border-collapse:collapse;width:100%;font-size:14px}
@@ -204,6 +206,9 @@ std::string OnOff(const Json& object, const char* key) {
   return object.value(key, false) ? "on" : "off";
 }
 
+// What the system cannot say: neither a warning nor all clear.
+std::string UnknownBadge() { return "<span class=\"badge unknown\">unknown</span>"; }
+
 // The status in the rows a support person looks at first.
 std::string StatusHtml(const Json& status, size_t* warnings) {
   if (!status.is_object() || status.contains("error") || !status.contains("config"))
@@ -247,13 +252,15 @@ std::string StatusHtml(const Json& status, size_t* warnings) {
                          " &middot; fence sync " +
                          (config.value("disableFenceSync", false) ? "disabled" : "not disabled"),
                      false, warnings);
+  const bool notAFolder = !folder.value("isFolder", true);
   rows += SummaryRow("log folder",
                      "<code>" + Html(StringMember(folder, "path")) + "</code>" +
-                         (folder.value("exists", false) ? ""
+                         (notAFolder ? " &mdash; a file, not a folder: no log file can be made"
+                          : folder.value("exists", false) ? ""
                           : log.value("writable", Json::object()).value("ok", true)
                               ? " &mdash; made by the first log line"
                               : " &mdash; missing, and it cannot be made"),
-                     false, warnings);
+                     notAFolder, warnings);
   const bool indexSet = index.value("set", false);
   const std::string refusal = StringMember(index, "refusal");
   rows += SummaryRow("zn_index",
@@ -275,8 +282,8 @@ std::string StatusHtml(const Json& status, size_t* warnings) {
                                         : "");
   if (held) fileText += " &mdash; held by another process: this process logs nothing";
   if (heldJson.is_null())
-    fileText += " &mdash; whether another process holds it cannot be told: " +
-                Html(StringMember(file, "heldUnknown"));
+    fileText += " &mdash; " + UnknownBadge() + "holder unknown (" +
+                Html(StringMember(file, "heldUnknown")) + ")";
   if (!problem.empty()) fileText += " &mdash; cannot be opened: " + Html(problem);
   rows +=
       SummaryRow("log file", "<code>" + Html(StringMember(file, "path")) + "</code><br>" + fileText,
@@ -341,16 +348,20 @@ std::string LogFilesHtml(const Json& logFiles, size_t* warnings) {
       "<th>At the next start</th></tr></thead><tbody>";
   for (const Json& f : files) {
     const std::string access = StringMember(f, "access");
-    const bool warn = access != "free";
+    const bool warn = access == "held" || access == "cannot-open";
     if (warn) ++*warnings;
-    const std::string held = access == "free" ? "free"
-                             : access == "held"
-                                 ? "<span class=\"badge\">warning</span>held by a process"
-                                 : "<span class=\"badge\">warning</span>cannot be opened: " +
-                                       Html(StringMember(f, "accessProblem"));
+    const std::string held =
+        access == "free"   ? "free"
+        : access == "held" ? "<span class=\"badge\">warning</span>held by a process"
+        : access == "unknown"
+            ? UnknownBadge() + "holder unknown (" + Html(StringMember(f, "accessProblem")) + ")"
+            : "<span class=\"badge\">warning</span>cannot be opened: " +
+                  Html(StringMember(f, "accessProblem"));
     html +=
         std::string(warn ? "<tr class=\"warn\">" : "<tr>") + "<td class=\"line\">" +
         Html(StringMember(f, "name")) + (f.value("current", false) ? " <em>(current)</em>" : "") +
+        (f.value("zninfosOwn", false) ? " <em>(zninfo&#39;s own, not the application&#39;s)</em>"
+                                      : "") +
         "</td><td class=\"num\">" + Html(SizeText(f.value("size", uint64_t{0}))) + "</td><td>" +
         Scalar(f.value("lastWrite", Json())) + "</td><td>" + held + "</td><td>" +
         (f.value("emptiedAtNextStart", false) ? "emptied (above 1 MiB)" : "kept") + "</td></tr>";
@@ -408,9 +419,11 @@ std::string ReportHtml(const Json& json, const std::string& text) {
       for (const Json& line : json["headline"]["lines"]) {
         const bool warning = line.value("warning", false);
         warnings += warning ? 1 : 0;
-        body += std::string(warning ? "<li class=\"warn\"><span class=\"badge\">warning</span>"
-                                    : "<li><span class=\"ok\">ok</span>") +
-                Html(StringMember(line, "text")) + "</li>";
+        body +=
+            std::string(warning ? "<li class=\"warn\"><span class=\"badge\">warning</span>"
+                        : line.value("unknown", false) ? "<li class=\"unknown\">" + UnknownBadge()
+                                                       : "<li><span class=\"ok\">ok</span>") +
+            Html(StringMember(line, "text")) + "</li>";
       }
       body += "</ul>";
     } else if (key == "status") {

@@ -64,7 +64,7 @@ void ExplainUnknownKey(LineReport* line, bool firstLineOfFile, bool fileHasByteO
       message += ", so " + Quoted(meant->name) + " on this line is not recognised";
     else if (!rest.empty() && rest[0] == '#')
       message += ": this comment is read as a key";
-    Warn(line, "byte-order-mark", message + "; save the file without a byte-order mark");
+    Warn(line, "byte-order-mark", message + "; \"zninfo fix\" removes the mark");
     return;
   }
   if (const KnownKey* meant = FindKnownKeyIgnoringCase(key)) {

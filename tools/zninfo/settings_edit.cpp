@@ -2,6 +2,7 @@
 
 #include "zninfo/settings_edit.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include "settings/settings_file.h"
@@ -13,6 +14,8 @@ namespace zn::zninfo {
 namespace {
 
 using settings::LineKind;
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsTrailing(char c) { return IsBlank(c) || c == '\r' || c == '\n'; }
@@ -93,12 +96,13 @@ std::string UnreadableReason(const std::string& bytes) {
            " bytes, and the library ignores a settings file that large";
   const SettingsAnalysis analysis = AnalyzeSettingsBytes(bytes);
   if (analysis.state == SettingsState::kNotRead)
-    return "the library reads nothing from the file: " + analysis.why +
-           (analysis.reason == NotReadReason::kUtf16 ? " first" : "");
+    return "the library reads nothing from the file: " + analysis.why;
+  // Not a matter of encoding: without the NUL the lines after it would count,
+  // which only the person who wrote them can decide.
   const size_t nul = bytes.find('\0');
   if (nul != std::string::npos)
     return "the file holds a NUL byte at offset " + std::to_string(nul) +
-           ", and the library stops reading there; save it as UTF-8 or ANSI without it first";
+           ", and the library stops reading there; remove it with an editor first";
   return {};
 }
 
@@ -115,14 +119,23 @@ std::string TooLargeResultReason(const std::string& result) {
 std::string UnwritableKeyReason(const std::string& key, const std::string& value) {
   if (key.empty()) return "the key is empty";
   const size_t equals = key.find('=');
-  if (equals != std::string::npos && value.empty() &&
-      key.find_first_of("\r\n", 0) == std::string::npos && key.find('\0') == std::string::npos) {
-    // "set gpu.version=2" is what a person types who has the file's line in mind.
+  if (equals != std::string::npos && key.find_first_of("\r\n", 0) == std::string::npos &&
+      key.find('\0') == std::string::npos) {
+    // "set gpu.version=2" is what a person types who has the file's line in
+    // mind. With a VALUE as well ("set gpu.version=2 1") it is not clear
+    // which of the two was meant, so both are offered: neither is dropped.
     const std::string name = TrimBlanks(key.substr(0, equals));
-    const std::string meant = TrimBlanks(key.substr(equals + 1));
+    const std::string inKey = TrimBlanks(key.substr(equals + 1));
+    const bool valueFits = value.find_first_of("\r\n", 0) == std::string::npos &&
+                           value.find('\0') == std::string::npos;
+    const std::string given = valueFits ? TrimBlanks(value) : std::string();
+    const auto command = [&](const std::string& meant) {
+      return "\"zninfo set " + name + (meant.empty() ? "" : " " + meant) + "\"";
+    };
+    std::string meant = command(inKey.empty() ? given : inKey);
+    if (!inKey.empty() && !given.empty() && inKey != given) meant += " or " + command(given);
     return "the key " + Quoted(key) +
-           " holds '=', so the library would read another key: " + "did you mean \"zninfo set " +
-           name + (meant.empty() ? "" : " " + meant) + "\"?";
+           " holds '=', so the library would read another key: " + "did you mean " + meant + "?";
   }
   if (key.find_first_of("=\r\n", 0) != std::string::npos || key.find('\0') != std::string::npos)
     return "the key " + Quoted(key) +
@@ -192,6 +205,85 @@ std::string WithValue(const std::string& bytes, const Line& line, const std::str
          bytes.substr(line.valueEnd, line.end - line.valueEnd);
 }
 
+// The last line went, and it had no line end: the line before it is the
+// last now and goes without one, as the file was before that line was added.
+void DropFinalLineEnd(std::string* result) {
+  if (result->empty() || result->back() != '\n') return;
+  result->pop_back();
+  if (!result->empty() && result->back() == '\r') result->pop_back();
+}
+
+// "removed line 2 (gpu.info), since ...; " for the lines of the other trace
+// keys, which the message of the edit then goes on from.
+std::string RemovalText(const std::string& bytes, const std::vector<Line>& lines,
+                        const std::vector<int>& removed) {
+  if (removed.empty()) return {};
+  std::string texts;
+  for (size_t i = 0; i < removed.size(); ++i)
+    texts += (i == 0 ? "" : ", ") + LineText(bytes, lines[removed[i] - 1]);
+  return "removed " + NumberList(removed) + " (" + texts +
+         "), since the trace keys are one setting and only the highest present counts; ";
+}
+
+// The first line of a file that begins with a UTF-8 byte-order mark, when
+// the line would set `key` without it: the mark is part of the key that the
+// library reads, so the library does not use it.
+bool ByteOrderMarkGluedTo(const std::vector<Line>& lines, const std::string& key) {
+  if (lines.empty() ||
+      (lines[0].kind != LineKind::kKeyOnly && lines[0].kind != LineKind::kKeyValue))
+    return false;
+  const std::string& glued = lines[0].key;
+  return glued.compare(0, 3, kByteOrderMark) == 0 && TrimBlanks(glued.substr(3)) == key;
+}
+
+void AppendUtf8(uint32_t code, std::string* out) {
+  if (code < 0x80) {
+    *out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    *out += static_cast<char>(0xC0 | (code >> 6));
+    *out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    *out += static_cast<char>(0xE0 | (code >> 12));
+    *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    *out += static_cast<char>(0xF0 | (code >> 18));
+    *out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// UTF-16 text as UTF-8, code unit by code unit, so that every line end
+// stays; false, with the reason, for text that is not whole UTF-16.
+bool Utf16ToUtf8(const std::string& bytes, bool bigEndian, size_t start, std::string* out,
+                 std::string* why) {
+  if ((bytes.size() - start) % 2 != 0) {
+    *why = "the file is UTF-16 with an odd number of bytes (" + std::to_string(bytes.size()) +
+           "), so its end is cut off; nothing is converted";
+    return false;
+  }
+  const auto unitAt = [&](size_t i) {
+    const uint32_t first = static_cast<unsigned char>(bytes[i]);
+    const uint32_t second = static_cast<unsigned char>(bytes[i + 1]);
+    return bigEndian ? first << 8 | second : second << 8 | first;
+  };
+  for (size_t i = start; i < bytes.size(); i += 2) {
+    uint32_t code = unitAt(i);
+    if (code >= 0xD800 && code <= 0xDBFF && i + 2 < bytes.size() && unitAt(i + 2) >= 0xDC00 &&
+        unitAt(i + 2) <= 0xDFFF) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (unitAt(i + 2) - 0xDC00);
+      i += 2;
+    } else if (code >= 0xD800 && code <= 0xDFFF) {
+      *why = "the file is UTF-16 with half a character (a lone surrogate) at offset " +
+             std::to_string(i) + ", which UTF-8 cannot hold; nothing is converted";
+      return false;
+    }
+    AppendUtf8(code, out);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string LineEndOf(const std::string& bytes, const std::string& fallback) {
@@ -240,12 +332,24 @@ Edit SetSetting(const std::string& bytes, const std::string& key, const std::str
   if (known != nullptr && known->kind == KeyKind::kVersion && ForcedVersion(value) == 0 && !force)
     return Refused(IgnoredVersionReason(key, value));
 
+  // The trace keys are one setting, of which only the highest present
+  // counts: the lines of the others would outrank this one or be outranked.
+  const auto otherTraceKey = [&](const Line& line) {
+    if (known == nullptr || known->kind != KeyKind::kTraceLevel) return false;
+    if (line.kind != LineKind::kKeyOnly && line.kind != LineKind::kKeyValue) return false;
+    const KnownKey* other = FindKnownKey(line.key);
+    return other != nullptr && other->kind == KeyKind::kTraceLevel && other != known;
+  };
   const std::vector<Line> lines = SplitLines(bytes);
   std::string result;
-  std::vector<int> changed;
+  std::vector<int> changed, removed;
   bool setsKey = false;
   for (size_t i = 0; i < lines.size(); ++i) {
     const Line& line = lines[i];
+    if (otherTraceKey(line)) {
+      removed.push_back(static_cast<int>(i) + 1);
+      continue;
+    }
     if (!line.SetsKey(key)) {
       result.append(bytes, line.begin, line.end - line.begin);
       continue;
@@ -258,26 +362,34 @@ Edit SetSetting(const std::string& bytes, const std::string& key, const std::str
     result += WithValue(bytes, line, value);
     changed.push_back(static_cast<int>(i) + 1);
   }
+  const bool endsInLineEnd = bytes.empty() || bytes.back() == '\n';
+  if (!endsInLineEnd && !removed.empty() && removed.back() == static_cast<int>(lines.size()))
+    DropFinalLineEnd(&result);
+  const std::string removal = RemovalText(bytes, lines, removed);
   if (setsKey) {
-    if (changed.empty())
+    if (changed.empty() && removed.empty())
       return {EditStatus::kUnchanged, {}, "the file already sets " + SettingText(key, value)};
     if (std::string why = TooLargeResultReason(result); !why.empty()) return Refused(why);
-    return {EditStatus::kChanged, result,
-            "changed " + NumberList(changed) + " to " + SettingText(key, value)};
+    const std::string change =
+        changed.empty() ? "the file already sets " + SettingText(key, value)
+                        : "changed " + NumberList(changed) + " to " + SettingText(key, value);
+    return {EditStatus::kChanged, result, removal + change, removed};
   }
 
   // A file whose last line has no line end gets one before the new line and
   // the new line goes without, so that removing it gives the file back.
   const std::string lineEnd = LineEndOf(bytes, fallbackLineEnd);
-  const bool endsInLineEnd = bytes.empty() || bytes.back() == '\n';
-  result = bytes;
   if (endsInLineEnd)
     result += SettingText(key, value) + lineEnd;
+  else if (result.empty())
+    result += SettingText(key, value);
   else
     result += lineEnd + SettingText(key, value);
   if (std::string why = TooLargeResultReason(result); !why.empty()) return Refused(why);
   return {EditStatus::kChanged, result,
-          "added line " + std::to_string(lines.size() + 1) + ": " + SettingText(key, value)};
+          removal + "added line " + std::to_string(lines.size() - removed.size() + 1) + ": " +
+              SettingText(key, value),
+          removed};
 }
 
 Edit UnsetSetting(const std::string& bytes, const std::string& key, bool force) {
@@ -292,19 +404,64 @@ Edit UnsetSetting(const std::string& bytes, const std::string& key, bool force) 
       result.append(bytes, lines[i].begin, lines[i].end - lines[i].begin);
   }
   if (removed.empty()) {
+    if (ByteOrderMarkGluedTo(lines, key))
+      return {EditStatus::kUnchanged,
+              {},
+              "no line sets " + key + ": line 1 would set " + key +
+                  ", but a byte-order mark is glued to it, so the library does not use it; "
+                  "\"zninfo fix\" removes the mark"};
     if (FindKnownKey(key) == nullptr && !force) return Refused(UnknownKeyReason(key, false));
     return {EditStatus::kUnchanged, {}, "no line sets " + key};
   }
-  // The last line went, and it had no line end: the line before it is the
-  // last now and goes without one, as the file was before the key was added.
-  if (!lines.back().HasLineEnd(bytes) && lines.back().SetsKey(key) && !result.empty() &&
-      result.back() == '\n') {
-    result.pop_back();
-    if (!result.empty() && result.back() == '\r') result.pop_back();
-  }
+  if (!lines.back().HasLineEnd(bytes) && lines.back().SetsKey(key)) DropFinalLineEnd(&result);
   std::string message = "removed " + NumberList(removed);
   if (removed.size() == 1) message += ": " + LineText(bytes, lines[removed[0] - 1]);
-  return {EditStatus::kChanged, result, message};
+  return {EditStatus::kChanged, result, message, removed};
+}
+
+Edit FixEncoding(const std::string& bytes) {
+  const std::string limit = std::to_string(settings::kMaxSettingsFileSize);
+  if (bytes.size() > kMaxFixableFileSize)
+    return Refused("the file is larger than " + std::to_string(kMaxFixableFileSize) +
+                   " bytes: in no encoding could it become one that the library reads, which is "
+                   "at most " +
+                   limit + " bytes long");
+  bool utf16Mark = false;
+  const Utf16Kind utf16 = DetectUtf16(bytes, &utf16Mark);
+  std::string result;
+  std::string done;
+  if (utf16 != Utf16Kind::kNone) {
+    std::string why;
+    if (!Utf16ToUtf8(bytes, utf16 == Utf16Kind::kBigEndian, utf16Mark ? 2 : 0, &result, &why))
+      return Refused(why);
+    done = std::string("converted from UTF-16 (") +
+           (utf16 == Utf16Kind::kBigEndian ? "big" : "little") + "-endian, " +
+           (utf16Mark ? "with" : "without") +
+           " a byte-order mark) to UTF-8, every line and line end as it was";
+  } else if (bytes.compare(0, 3, kByteOrderMark) == 0) {
+    result = bytes;
+    done = "removed the UTF-8 byte-order mark that was glued to line 1";
+  } else {
+    if (bytes.size() > settings::kMaxSettingsFileSize)
+      return Refused("the file is " + std::to_string(bytes.size()) +
+                     " bytes long, and the library ignores a settings file larger than " + limit +
+                     " bytes; \"zninfo fix\" changes only the encoding, which needs nothing");
+    return {EditStatus::kUnchanged,
+            {},
+            "nothing to fix: the file is not UTF-16 and does not begin with a byte-order mark"};
+  }
+  // A mark that an editor added to one already there goes as well.
+  size_t marks = 0;
+  while (result.compare(marks, 3, kByteOrderMark) == 0) marks += 3;
+  result.erase(0, marks);
+  // Text whose characters are mostly NUL (U+0000) comes out with a NUL in
+  // most pairs of bytes, which is UTF-16 again to anyone who reads it.
+  if (bool mark = false; DetectUtf16(result, &mark) != Utf16Kind::kNone)
+    return Refused(
+        "once fixed, the file would still have a NUL byte in most pairs of bytes, "
+        "as UTF-16 has; that is more than its encoding, so nothing is changed");
+  if (std::string why = TooLargeResultReason(result); !why.empty()) return Refused(why);
+  return {EditStatus::kChanged, result, done};
 }
 
 }  // namespace zn::zninfo

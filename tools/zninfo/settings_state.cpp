@@ -12,7 +12,7 @@
 #include "zninfo/known_keys.h"
 
 namespace zn::zninfo {
-namespace {
+namespace {}  // namespace
 
 // Notepad's "Unicode" and the ">" of Windows PowerShell 5 write UTF-16. With
 // a byte-order mark it is certain; without one, text of Latin letters has a
@@ -35,6 +35,8 @@ Utf16Kind DetectUtf16(const std::string& bytes, bool* byteOrderMark) {
   if (big * 4 >= pairs * 3 && at(0) == 0 && at(1) != 0) return Utf16Kind::kBigEndian;
   return Utf16Kind::kNone;
 }
+
+namespace {
 
 void NotRead(SettingsAnalysis* a, NotReadReason reason, std::string why) {
   a->state = SettingsState::kNotRead;
@@ -75,7 +77,8 @@ SettingsAnalysis AnalyzeSettingsBytes(const std::string& bytes) {
             std::string("it is saved as UTF-16 (") +
                 (a.utf16 == Utf16Kind::kLittleEndian ? "little" : "big") + "-endian, " +
                 (a.utf16ByteOrderMark ? "with" : "without") +
-                " a byte-order mark), which the library cannot read; save it as UTF-8 or ANSI");
+                " a byte-order mark), which the library cannot read; \"zninfo fix\" saves it as "
+                "UTF-8");
     return a;
   }
   a.state = SettingsState::kRead;

@@ -42,6 +42,10 @@ struct SettingsAnalysis {
   CheckReport check;  // for kRead: every line
 };
 
+// Whether `bytes` are UTF-16, and of which byte order; `byteOrderMark` says
+// whether they begin with one.
+Utf16Kind DetectUtf16(const std::string& bytes, bool* byteOrderMark);
+
 // The analysis of a file's bytes as the library reads them (path and the
 // file system's states aside).
 SettingsAnalysis AnalyzeSettingsBytes(const std::string& bytes);

@@ -42,7 +42,10 @@ FileRead ReadSmallFile(const std::string& path, size_t limit) {
   return result;
 }
 
-FileLock::FileLock(std::string path) : path_(std::move(path)), file_(path_) {
+FileLock::FileLock(std::string path, Links links)
+    : path_(std::move(path)), links_(links), file_(path_) {
+  lock_ = file_ + kLockSuffix;
+  if (links_ == Links::kRefuse) return;
   std::string target(kLongestPath, '\0');
   platform::FileError error;
   if (platform::FollowLinks(path_.c_str(), &target[0], target.size(), &error))
@@ -64,6 +67,10 @@ void FileLock::Close() {
 
 StoreResult FileLock::Take(std::chrono::milliseconds patience) {
   if (!followError_.empty()) return {false, followError_};
+  // The move replaces a link that comes meanwhile, never what it names; this
+  // look only says so in words.
+  if (links_ == Links::kRefuse && platform::IsLink(path_.c_str()))
+    return {false, path_ + " is a symbolic link, and zninfo writes no file of its own through one"};
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     platform::FileError error;
@@ -82,18 +89,26 @@ StoreResult FileLock::Take(std::chrono::milliseconds patience) {
   }
 }
 
-FileRead FileLock::Read(size_t limit) const { return ReadSmallFile(file_, limit); }
+FileRead FileLock::Read(size_t limit) const {
+  FileRead read = ReadSmallFile(file_, limit);
+  read.readOnly = read.state == FileState::kRead && platform::IsReadOnly(file_.c_str());
+  return read;
+}
 
-StoreResult FileLock::Replace(const std::string& bytes, bool replaceExisting) {
+StoreResult FileLock::Replace(const std::string& bytes, bool replaceExisting, bool evenReadOnly) {
   platform::FileError error;
+  // Before the first byte: the new content may hold what only the old
+  // file's readers may see.
+  const char* const old = links_ == Links::kFollow ? file_.c_str() : nullptr;
+  if (!platform::TakeOverAccess(handle_, lock_.c_str(), old, &error))
+    return {false, "cannot give " + lock_ + " the owner and permissions of " + file_ + ": " +
+                       Reason(error)};
   if (!platform::WriteAll(handle_, bytes.data(), bytes.size(), &error) ||
       !platform::FlushToDisk(handle_, &error))
     return {false, "cannot write " + lock_ + ": " + Reason(error)};
   Close();
-  if (!platform::TakeOverAccess(lock_.c_str(), file_.c_str(), &error))
-    return {false, "cannot give " + lock_ + " the owner and permissions of " + file_ + ": " +
-                       Reason(error)};
-  moved_ = platform::MoveFileOver(lock_.c_str(), file_.c_str(), replaceExisting, &error);
+  moved_ =
+      platform::MoveFileOver(lock_.c_str(), file_.c_str(), replaceExisting, evenReadOnly, &error);
   if (!moved_) return {false, "cannot move " + lock_ + " over the file: " + Reason(error)};
   return {true, {}};
 }
@@ -122,20 +137,27 @@ LockedEdit EditUnderLock(const std::string& path, size_t limit,
   }
   const Change change = edit(result.before);
   if (!change.write) return result;
+  if (result.before.readOnly && !change.evenReadOnly) {
+    result.failed = LockedEdit::Failed::kReadOnly;
+    result.why = lock.file() + " is read-only";
+    return result;
+  }
   const bool existed = result.before.state == FileState::kRead;
-  if (existed && change.bytes.empty() && !lock.followedLink() && lock.RemoveLockedFile().ok) {
+  if (existed && change.bytes.empty() && !lock.followedLink() && !result.before.readOnly &&
+      lock.RemoveLockedFile().ok) {
     result.removed = true;
     return result;
   }
-  if (StoreResult stored = lock.Replace(change.bytes, existed); !stored.ok) {
+  if (StoreResult stored = lock.Replace(change.bytes, existed, change.evenReadOnly); !stored.ok) {
     result.failed = LockedEdit::Failed::kStore;
     result.why = stored.why;
   }
   return result;
 }
 
-StoreResult StoreFile(const std::string& path, const std::string& bytes, bool replaceExisting) {
-  FileLock lock(path);
+StoreResult StoreFile(const std::string& path, const std::string& bytes, bool replaceExisting,
+                      Links links) {
+  FileLock lock(path, links);
   if (StoreResult taken = lock.Take(); !taken.ok) return taken;
   return lock.Replace(bytes, replaceExisting);
 }

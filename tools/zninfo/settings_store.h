@@ -3,12 +3,17 @@
 // A settings file is changed the way git changes its config: first the lock
 // "<file>.lock" is made beside it, which only one editor can make; then the
 // file is read, the new content goes into the lock file, is flushed to the
-// disk and is moved over the old file in one step. An edit worked out under
-// the lock cannot lose another editor's edit, and whatever fails on the way
-// (a full disk, a file held open, no permission), the old file stays exactly
-// as it was and the caller learns why, in the system's own words. The new
-// file keeps the old one's owner, permissions and attributes, and a settings
-// file that is a symbolic link stays one: its target is what changes.
+// disk and is moved over the old file in one rename, so that a reader finds
+// the old file or the new one whenever it looks. An edit worked out under the
+// lock cannot lose another editor's edit, and whatever fails on the way (a
+// full disk, a file held open, no permission), the old file stays exactly as
+// it was and the caller learns why, in the system's own words. The lock file
+// gets the old one's owner and permissions (on Windows its security) before
+// its first byte, so that nobody new can read the new content at any moment,
+// and the old one's attributes before the move. A settings file that is a
+// symbolic link stays one: its target is what changes. A file that zninfo
+// makes elsewhere (the report's page) is never written through a link: a
+// link at its name is refused.
 
 #ifndef ZNUTILS_TOOLS_ZNINFO_SETTINGS_STORE_H
 #define ZNUTILS_TOOLS_ZNINFO_SETTINGS_STORE_H
@@ -32,8 +37,9 @@ enum class FileState { kMissing, kRead, kUnreadable };
 
 struct FileRead {
   FileState state = FileState::kMissing;
-  std::string bytes;  // kRead: the whole file
-  std::string why;    // kUnreadable: the system's reason
+  std::string bytes;      // kRead: the whole file
+  std::string why;        // kUnreadable: the system's reason
+  bool readOnly = false;  // kRead by FileLock::Read: someone made it read-only
 };
 
 // Reads the whole file at `path` (a settings file is small; one larger than
@@ -45,13 +51,20 @@ struct StoreResult {
   std::string why;  // when not ok: what failed, and the system's reason
 };
 
+// What a lock does with a link at the name it is given.
+enum class Links {
+  kFollow,  // the file changed is the one the link names (the settings file)
+  kRefuse,  // the file is zninfo's own output: a link there is refused, and
+            // the new file has the permissions of any new file of zninfo's
+};
+
 // The lock on one file, held from Take until the object goes. Every step
 // that changes the file is made through it.
 class FileLock {
  public:
-  // `path`: the file as it is named; the file changed, and the lock beside
-  // it, are those that its links name.
-  explicit FileLock(std::string path);
+  // `path`: the file as it is named; with Links::kFollow the file changed,
+  // and the lock beside it, are those that its links name.
+  explicit FileLock(std::string path, Links links = Links::kFollow);
   ~FileLock();  // removes the lock file, unless it was moved into place
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
@@ -68,12 +81,13 @@ class FileLock {
   // between this read and the Replace that follows.
   FileRead Read(size_t limit) const;
 
-  // Makes `bytes` the file's content: written into the lock file, flushed,
-  // given the old file's owner and permissions, and moved over the file.
-  // With `replaceExisting` an existing file is replaced; without it, an
+  // Makes `bytes` the file's content: the lock file is given the old file's
+  // owner and permissions, filled, flushed and moved over the file. With
+  // `replaceExisting` an existing file is replaced (a read-only one only
+  // with `evenReadOnly`, and the new file is read-only too); without it, an
   // existing file makes the call fail and stays as it is. The lock is gone
   // afterwards.
-  StoreResult Replace(const std::string& bytes, bool replaceExisting);
+  StoreResult Replace(const std::string& bytes, bool replaceExisting, bool evenReadOnly = false);
 
   // Removes the file itself; the lock stays until the object goes.
   StoreResult RemoveLockedFile();
@@ -82,6 +96,7 @@ class FileLock {
   void Close();
 
   std::string path_;
+  Links links_;
   std::string file_;
   std::string lock_;
   std::string followError_;
@@ -92,12 +107,14 @@ class FileLock {
 
 // What an edit makes of the file as it was read under the lock.
 struct Change {
-  bool write = false;  // false: the file stays as it is
-  std::string bytes;   // the new content
+  bool write = false;         // false: the file stays as it is
+  std::string bytes;          // the new content
+  bool evenReadOnly = false;  // a read-only file is changed too, and stays read-only
 };
 
 struct LockedEdit {
-  enum class Failed { kNothing, kLock, kRead, kStore };
+  // kReadOnly: the file is read-only, and the change did not ask to write it.
+  enum class Failed { kNothing, kLock, kRead, kReadOnly, kStore };
   Failed failed = Failed::kNothing;
   std::string why;       // for a failure: what failed, and the system's reason
   FileRead before;       // the file as read under the lock
@@ -108,12 +125,13 @@ struct LockedEdit {
 // and puts it in place, in this order (git's), so that of two edits at once
 // neither is lost. A change that empties an existing file removes it instead
 // (the library reads no file as it reads an empty one), unless the file is a
-// link's target or cannot be removed.
+// link's target, is read-only (it stays so, empty) or cannot be removed.
 LockedEdit EditUnderLock(const std::string& path, size_t limit,
                          const std::function<Change(const FileRead& before)>& edit);
 
 // Makes `bytes` the content of `path` under its lock, as FileLock::Replace.
-StoreResult StoreFile(const std::string& path, const std::string& bytes, bool replaceExisting);
+StoreResult StoreFile(const std::string& path, const std::string& bytes, bool replaceExisting,
+                      Links links = Links::kFollow);
 
 // Creates the folder `path` unless it exists; its parent must exist.
 StoreResult MakeFolderIfMissing(const std::string& path);

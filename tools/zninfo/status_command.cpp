@@ -78,14 +78,30 @@ Json LogJson(const SupportPaths& paths, const ZnConfig& config) {
   fileJson["heldByAnotherProcess"] = held;
   fileJson["openProblem"] = problem;
 
-  const LogPlace place = CheckLogPlace(paths.makerFolder, paths.logFolder, file);
+  LogPlace place = CheckLogPlace(paths.makerFolder, paths.logFolder, file);
+  Json folder = FileJson(paths.logFolder, "exists");
+  // The library takes any entry of the log folder's name for its folder and
+  // makes none in its place: behind a file of that name it opens no log.
+  std::error_code error;
+  const bool isFolder =
+      std::filesystem::is_directory(std::filesystem::u8path(paths.logFolder), error);
+  const bool notAFolder = folder["exists"].get<bool>() && !isFolder;
+  if (folder["exists"].get<bool>()) folder["isFolder"] = isFolder;
+  if (notAFolder && place.writable) {
+    place.writable = false;
+    place.problem = "the log folder " + paths.logFolder +
+                    " is a file, not a folder: the library makes no folder in its place and "
+                    "opens no log file in it";
+    place.why.clear();
+  }
   Json j;
   j["enabled"] = config.traceLevel >= 1;
   j["writable"] = {{"ok", place.writable},
                    {"problem", place.writable ? Json(nullptr) : Json(place.problem)},
                    {"why", place.why.empty() ? Json(nullptr) : Json(place.why)}};
+  if (notAFolder) j["writable"]["reason"] = "not-a-folder";
   j["toConsole"] = config.traceLevel >= 1 && config.console != 0;
-  j["folder"] = FileJson(paths.logFolder, "exists");
+  j["folder"] = std::move(folder);
   j["index"] = std::move(indexJson);
   j["file"] = std::move(fileJson);
   j["sizeLimit"] = log::kSizeLimit;
@@ -147,9 +163,10 @@ std::string LogText(const Json& log, const Json& config) {
   t += Row("logging", logging);
   const Json& folder = log["folder"];
   t += Row("folder", Visible(folder["path"].get<std::string>()) +
-                         (folder["exists"].get<bool>() ? "  (exists)"
-                          : canWrite                   ? "  (missing: made by the first log line)"
-                                                       : "  (missing, and it cannot be made)"));
+                         (!folder.value("isFolder", true) ? "  (a file, not a folder)"
+                          : folder["exists"].get<bool>()  ? "  (exists)"
+                          : canWrite ? "  (missing: made by the first log line)"
+                                     : "  (missing, and it cannot be made)"));
   const Json& index = log["index"];
   std::string indexText = !index["set"].get<bool>() ? std::string("not set")
                           : index["value"].is_null()
@@ -178,7 +195,7 @@ std::string LogText(const Json& log, const Json& config) {
            std::to_string(log::kSizeLimit) + ")";
   t += Row("size", size);
   if (file["heldByAnotherProcess"].is_null())
-    t += Row("in use", "cannot be told: " + StringOf(file, "heldUnknown"));
+    t += Row("in use", "holder unknown (" + StringOf(file, "heldUnknown") + ")");
   else if (file["heldByAnotherProcess"].get<bool>())
     t += Row("in use",
              "held by another process with the same zn_index: this process will log "

@@ -86,9 +86,11 @@ Report RefusedReport(const char* command, const std::string& path, const std::st
 // An edit of the settings file under its lock (EditUnderLock: of two
 // editors at once, each sees the other's edit). A maker folder that the edit
 // made, or that an emptied file leaves empty, goes again: the round trip of
-// "set" and "unset" leaves what was there.
-Report EditSettings(const SupportPaths& paths, const char* command,
-                    const std::function<Edit(const FileRead& before)>& edit) {
+// "set" and "unset" leaves what was there. A read-only file is changed only
+// with `force`, and stays read-only.
+Report EditSettings(const SupportPaths& paths, const char* command, bool force,
+                    const std::function<Edit(const FileRead& before)>& edit,
+                    size_t limit = settings::kMaxSettingsFileSize) {
   const std::string& path = paths.settingsFile;
   if (path.empty())
     return EditReport(command, "", "failed",
@@ -104,11 +106,10 @@ Report EditSettings(const SupportPaths& paths, const char* command,
     if (!folder.ok) return EditReport(command, path, "failed", folder.why, nullptr);
   }
   Edit result;
-  const LockedEdit done =
-      EditUnderLock(path, settings::kMaxSettingsFileSize, [&](const FileRead& before) {
-        result = edit(before);
-        return Change{result.status == EditStatus::kChanged, result.bytes};
-      });
+  const LockedEdit done = EditUnderLock(path, limit, [&](const FileRead& before) {
+    result = edit(before);
+    return Change{result.status == EditStatus::kChanged, result.bytes, force};
+  });
   const bool existed = done.before.state != FileState::kMissing;
   Report report;
   switch (done.failed) {
@@ -118,6 +119,11 @@ Report EditSettings(const SupportPaths& paths, const char* command,
       break;
     case LockedEdit::Failed::kRead:
       report = EditReport(command, path, "failed", done.why, nullptr);
+      break;
+    case LockedEdit::Failed::kReadOnly:
+      report = RefusedReport(
+          command, path, done.why + " (--force changes it all the same, and it stays read-only)",
+          done.before.bytes);
       break;
     case LockedEdit::Failed::kStore:
       report = EditReport(command, path, "failed",
@@ -134,6 +140,8 @@ Report EditSettings(const SupportPaths& paths, const char* command,
             command, path, "changed",
             result.message + (done.removed ? "; the file is empty now, so it is removed" : ""),
             &result.bytes);
+      if (result.status == EditStatus::kChanged && !result.removedLines.empty())
+        report.json["removedLines"] = result.removedLines;
       break;
   }
   // Only a folder that holds nothing goes, in one step: whatever else is in
@@ -171,12 +179,16 @@ Json LogFilesOf(const SupportPaths& paths, bool* failed) {
   return LogFilesJson(paths.logFolder, listed, why, files, "gpu-" + paths.index + ".txt");
 }
 
-// `lines` 0: the whole file. `shown` (if not null) gets the bytes of the lines.
+// `lines` 0: the whole file. `shown` (if not null) gets the bytes of the
+// lines. A cut first line (the end of one longer than any the library
+// writes) is shown after kCutLineMark, in the bytes and in the lines.
 Json TailOf(const std::string& path, size_t lines, std::string* shown = nullptr) {
   LogTail tail = ReadLogTail(path, lines);
-  Json json = LogTailJson(path, tail.exists, tail.read ? std::string() : tail.why,
-                          LastLines(tail.bytes, lines == 0 ? SIZE_MAX : lines), lines);
-  if (shown != nullptr) *shown = std::move(tail.bytes);
+  std::vector<std::string> last = LastLines(tail.bytes, lines == 0 ? SIZE_MAX : lines);
+  if (tail.cut && !last.empty()) last.front().insert(0, kCutLineMark);
+  Json json = LogTailJson(path, tail.exists, tail.read ? std::string() : tail.why, last, lines);
+  json["firstLineCut"] = tail.cut;
+  if (shown != nullptr) *shown = (tail.cut ? kCutLineMark : "") + std::move(tail.bytes);
   return json;
 }
 
@@ -242,7 +254,8 @@ void AddEditCommands(CommandList* commands) {
          command.add_option("KEY", set->key, "a settings key, such as gpu.trace_all")->required();
          command.add_option("VALUE", set->value, "its value (only gpu.version reads one)");
          command.add_flag("--force", set->force,
-                          "write a key the library does not know, or a value it ignores");
+                          "write a key the library does not know, or a value it ignores, or "
+                          "change a read-only settings file");
        },
        [set](Library*) { return BuildSetReport(LibraryPaths(), set->key, set->value, set->force); },
        EditText, false});
@@ -252,10 +265,22 @@ void AddEditCommands(CommandList* commands) {
       {"unset", "removes every line that sets KEY from the settings file",
        [unset](CLI::App& command) {
          command.add_option("KEY", unset->key, "a settings key, such as gpu.trace_all")->required();
-         command.add_flag("--force", unset->force, "accept a key the library does not know");
+         command.add_flag("--force", unset->force,
+                          "accept a key the library does not know, or change a "
+                          "read-only settings file");
        },
        [unset](Library*) { return BuildUnsetReport(LibraryPaths(), unset->key, unset->force); },
        EditText, false});
+
+  auto fixForce = std::make_shared<bool>(false);
+  commands->push_back({"fix",
+                       "saves the settings file so that the library can read it: removes a "
+                       "byte-order mark, or converts UTF-16 to UTF-8, every line kept",
+                       [fixForce](CLI::App& command) {
+                         command.add_flag("--force", *fixForce, "change a read-only settings file");
+                       },
+                       [fixForce](Library*) { return BuildFixReport(LibraryPaths(), *fixForce); },
+                       EditText, false});
 }
 
 void AddLogCommand(CommandList* commands) {
@@ -266,7 +291,8 @@ void AddLogCommand(CommandList* commands) {
     // Taken as text, so that 0, a sign or an overflow is refused with a
     // reason rather than read as some other count.
     IndexArgument tail;
-    std::string shown;  // the bytes "log show" prints
+    std::string shown;            // the bytes "log show" prints
+    CLI::Option* json = nullptr;  // zninfo's own --json
   };
   auto args = std::make_shared<LogArguments>();
   Command log{
@@ -275,6 +301,7 @@ void AddLogCommand(CommandList* commands) {
       "empties it",
       [args](CLI::App& command) {
         command.require_subcommand(0, 1);
+        args->json = command.get_parent()->get_option("--json");
         args->show = command.add_subcommand("show", "a log file, or its last lines");
         args->show->fallthrough();
         args->showIndex.option = args->show->add_option(
@@ -301,6 +328,25 @@ void AddLogCommand(CommandList* commands) {
       false};
   log.showsNotices = true;
   log.stream = [args](Library*, Streams* streams) -> std::optional<int> {
+    if (args->show->parsed()) {
+      // The whole file as text is its bytes, copied as they are read; what
+      // cannot be copied is said by the report, as under --json.
+      if (args->tail.Get() != nullptr || args->json->count() > 0) return std::nullopt;
+      std::string path, why;
+      if (!LogFileFor(LibraryPaths(), args->showIndex.Get(), &path, &why)) return std::nullopt;
+      bool exists = false, copied = false;
+      const bool done = CopyLogFile(
+          path,
+          [&](const std::string& bytes) {
+            copied = true;
+            streams->Write(bytes);
+          },
+          &exists, &why);
+      if (done) return kExitOk;
+      if (!copied) return std::nullopt;
+      streams->Write("zninfo log: " + path + ": cannot be read: " + why + "\n", true);
+      return kExitFailed;
+    }
     if (!args->follow->parsed()) return std::nullopt;
     std::string path, why;
     if (!LogFileFor(LibraryPaths(), args->followIndex.Get(), &path, &why)) {
@@ -308,9 +354,10 @@ void AddLogCommand(CommandList* commands) {
       return kExitFailed;
     }
     streams->Write("following " + path + " (Ctrl+C stops)\n", true);
+    // The file's bytes, as "log show" prints them: "log follow > copy.txt"
+    // copies what it follows.
     FollowLogFile(
-        path, kFollowStartLines,
-        [streams](const std::string& line) { streams->Write(Visible(line) + "\n"); },
+        path, kFollowStartLines, [streams](const std::string& bytes) { streams->Write(bytes); },
         [streams](const std::string& notice) {
           streams->Write("zninfo log follow: " + notice + "\n", true);
         },
@@ -388,20 +435,36 @@ Report BuildInitReport(const SupportPaths& paths) {
 
 Report BuildSetReport(const SupportPaths& paths, const std::string& key, const std::string& value,
                       bool force) {
-  return EditSettings(paths, "set", [&](const FileRead& before) {
+  return EditSettings(paths, "set", force, [&](const FileRead& before) {
     return SetSetting(before.bytes, key, value, force, kNativeLineEnd);
   });
 }
 
 Report BuildUnsetReport(const SupportPaths& paths, const std::string& key, bool force) {
-  if (!paths.settingsFile.empty() && !platform::PathExists(paths.settingsFile.c_str()))
+  // A link that names nothing (or loops) is no missing file: the edit says
+  // what is wrong with it.
+  if (!paths.settingsFile.empty() && !platform::PathExists(paths.settingsFile.c_str()) &&
+      !platform::IsLink(paths.settingsFile.c_str()))
     return EditReport("unset", paths.settingsFile, "unchanged",
                       "there is no settings file, so no line sets " + key, &kNoFile);
-  return EditSettings(paths, "unset", [&](const FileRead& before) {
+  return EditSettings(paths, "unset", force, [&](const FileRead& before) {
     if (before.state == FileState::kMissing)
       return Edit{EditStatus::kUnchanged, {}, "there is no settings file, so no line sets " + key};
     return UnsetSetting(before.bytes, key, force);
   });
+}
+
+Report BuildFixReport(const SupportPaths& paths, bool force) {
+  const std::string kNothing = "there is no settings file, so there is nothing to fix";
+  if (!paths.settingsFile.empty() && !platform::PathExists(paths.settingsFile.c_str()))
+    return EditReport("fix", paths.settingsFile, "unchanged", kNothing, &kNoFile);
+  return EditSettings(
+      paths, "fix", force,
+      [&](const FileRead& before) {
+        if (before.state == FileState::kMissing) return Edit{EditStatus::kUnchanged, {}, kNothing};
+        return FixEncoding(before.bytes);
+      },
+      kMaxFixableFileSize);
 }
 
 Report BuildLogListReport(const SupportPaths& paths) {
@@ -459,10 +522,18 @@ Report BuildSupportReport(Library& library, const SupportPaths& paths, const std
   Report report;
   report.json = BuildReportJson(parts);
   if (!htmlFile.empty()) report.json["page"] = htmlFile;
-  if (redact) RedactReport(SystemMachineQuery().Who(), &report.json);
+  if (redact) {
+    const Identity who = SystemMachineQuery().Who();
+    RedactReport(who, &report.json);
+    report.redaction = std::make_shared<const Redaction>(RedactionFor(who));
+  }
   if (!htmlFile.empty()) {
+    // The page is zninfo's own new file wherever it goes, written to the
+    // name given and never through a link that someone else put there.
+    const std::string page = ReportHtml(report.json, ReportText(report.json));
     const StoreResult stored =
-        StoreFile(htmlFile, ReportHtml(report.json, ReportText(report.json)), true);
+        StoreFile(htmlFile, report.redaction ? RedactHtml(page, *report.redaction) : page, true,
+                  Links::kRefuse);
     if (!stored.ok) {
       report.json["error"] = "cannot write the page " + htmlFile + ": " + stored.why;
       report.exitStatus = kExitFailed;

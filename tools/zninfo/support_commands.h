@@ -4,6 +4,7 @@
 //   zninfo init                          the maker folder and a commented debug.txt
 //   zninfo set KEY [VALUE] [--force]     adds the key or changes its value
 //   zninfo unset KEY [--force]           removes every line that sets the key
+//   zninfo fix                           a byte-order mark removed, UTF-16 made UTF-8
 //   zninfo log                           the log files
 //   zninfo log show [INDEX] [--tail N]   a log file, or its last lines
 //   zninfo log follow [INDEX]            lines as they are written, until interrupted
@@ -30,6 +31,7 @@ Report BuildInitReport(const SupportPaths& paths);
 Report BuildSetReport(const SupportPaths& paths, const std::string& key, const std::string& value,
                       bool force);
 Report BuildUnsetReport(const SupportPaths& paths, const std::string& key, bool force);
+Report BuildFixReport(const SupportPaths& paths, bool force = false);
 std::string EditText(const Json& report);
 
 // The log files; a log file (`index` null: the current instance's) or its

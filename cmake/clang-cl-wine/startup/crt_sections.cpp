@@ -34,18 +34,14 @@ __declspec(dllimport) int __cdecl _execute_onexit_table(ZnOnExitTable* table);
 
 namespace {
 
-// Zero until the first registration; the UCRT's functions take an all-zero
-// table as empty, and initialising it twice is harmless.
+// Set up by InitialiseExitTable before the module's first initialiser, so
+// that atexit, which user code may call from several threads at once, only
+// ever registers (the UCRT's registration takes its own lock).
 ZnOnExitTable g_exitTable;
-bool g_exitTableReady;
 
 }  // namespace
 
 extern "C" int __cdecl atexit(void(__cdecl* function)(void)) {
-  if (!g_exitTableReady) {
-    if (_initialize_onexit_table(&g_exitTable) != 0) return -1;
-    g_exitTableReady = true;
-  }
   // The table's entries return int; atexit's do not, and the result of an
   // exit-time function is never looked at.
   return _register_onexit_function(&g_exitTable, reinterpret_cast<ZnOnExitFunction>(function));
@@ -53,16 +49,15 @@ extern "C" int __cdecl atexit(void(__cdecl* function)(void)) {
 
 namespace zn_startup {
 
+bool InitialiseExitTable() { return _initialize_onexit_table(&g_exitTable) == 0; }
+
 bool RunInitialisers() {
   if (_initterm_e(zn_xi_a, zn_xi_z) != 0) return false;
   _initterm(zn_xc_a, zn_xc_z);
   return true;
 }
 
-void RunExitTable() {
-  if (!g_exitTableReady) return;
-  _execute_onexit_table(&g_exitTable);
-  g_exitTableReady = false;
-}
+// The UCRT empties the table as it runs it, so a second run does nothing.
+void RunExitTable() { _execute_onexit_table(&g_exitTable); }
 
 }  // namespace zn_startup

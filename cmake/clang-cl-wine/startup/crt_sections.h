@@ -20,10 +20,14 @@ __declspec(dllimport) int __cdecl _initterm_e(ZnInitFunctionWithResult* first,
 
 namespace zn_startup {
 
+// Readies the module's exit-time table; false when the UCRT could not.
+bool InitialiseExitTable();
+
 // Runs the module's C and C++ initialisers; false when a C initialiser failed.
 bool RunInitialisers();
 
-// Runs what atexit registered in this module, newest first, once.
+// Runs what atexit registered in this module, newest first; once, since the
+// table is empty afterwards.
 void RunExitTable();
 
 }  // namespace zn_startup

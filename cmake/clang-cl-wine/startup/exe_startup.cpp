@@ -1,9 +1,14 @@
 // exe_startup.cpp - the entry point of a program built with this toolchain.
 //
-// Sets the UCRT's program state up as Visual C++'s start-up code does (a
-// console program's arguments and environment), runs the module's
-// initialisers, calls main, and ends through exit(), which runs the UCRT's
-// exit-time functions, the module's own among them.
+// As Visual C++'s start-up code: sets the stack cookie, the UCRT's program
+// state (a console program's arguments and environment) and the module's
+// exit-time table up, installs the filter that ends an uncaught C++
+// exception in std::terminate, runs the module's initialisers, calls main,
+// and ends through exit(), which runs the UCRT's exit-time functions, the
+// module's own among them.
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 
 #include "crt_sections.h"
 
@@ -16,21 +21,61 @@ __declspec(dllimport) char** __cdecl _get_initial_narrow_environment(void);
 __declspec(dllimport) void __cdecl _set_app_type(int type);
 __declspec(dllimport) int __cdecl _crt_atexit(void(__cdecl* function)(void));
 __declspec(dllimport) __declspec(noreturn) void __cdecl exit(int status);
+__declspec(dllimport) __declspec(noreturn) void __cdecl terminate(void) noexcept;
+__declspec(dllimport) void** __cdecl __current_exception(void);
+__declspec(dllimport) void** __cdecl __current_exception_context(void);
+void __cdecl __security_init_cookie(void);
 
 int __cdecl main(int argc, char** argv, char** envp);
+}
 
-static void __cdecl RunModuleExitTable(void) { zn_startup::RunExitTable(); }
+namespace {
 
-int __cdecl mainCRTStartup(void) {
+void __cdecl RunModuleExitTable(void) { zn_startup::RunExitTable(); }
+
+// What the compiler's throw raises: the code "msc" and, as the first of
+// its four parameters, one of the magic numbers of the exception records'
+// versions.
+constexpr DWORD kCppException = 0xE06D7363;
+bool IsCppException(const EXCEPTION_RECORD& record) {
+  if (record.ExceptionCode != kCppException || record.NumberParameters != 4) return false;
+  switch (record.ExceptionInformation[0]) {
+    case 0x19930520:
+    case 0x19930521:
+    case 0x19930522:
+    case 0x01994000:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A C++ exception that no handler caught ends in std::terminate, which
+// calls the program's terminate handler; std::current_exception() there
+// sees the exception. Anything else goes on to the system's handling.
+LONG WINAPI UnhandledExceptionFilterOfModule(EXCEPTION_POINTERS* pointers) {
+  if (IsCppException(*pointers->ExceptionRecord)) {
+    *__current_exception() = pointers->ExceptionRecord;
+    *__current_exception_context() = pointers->ContextRecord;
+    terminate();
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
+extern "C" int __cdecl mainCRTStartup(void) {
+  __security_init_cookie();
   constexpr int kConsoleApp = 1;
   constexpr int kArgvExpanded = 1;
   _set_app_type(kConsoleApp);
   _configure_narrow_argv(kArgvExpanded);
   _initialize_narrow_environment();
+  if (!zn_startup::InitialiseExitTable()) __fastfail(FAST_FAIL_INVALID_ARG);
+  SetUnhandledExceptionFilter(UnhandledExceptionFilterOfModule);
   // Registered before the initialisers run, so that the objects they
   // construct are destroyed before the UCRT's own exit-time work.
   _crt_atexit(RunModuleExitTable);
   if (!zn_startup::RunInitialisers()) exit(255);
   exit(main(*__p___argc(), *__p___argv(), _get_initial_narrow_environment()));
-}
 }

@@ -1,20 +1,68 @@
 // msvcp140_gaps.cpp - the C++ runtime functions that this STL calls and that
 // Wine 8's msvcp140.dll does not export (later Wine versions and the Visual
-// C++ runtime do). Each is what the runtime's own does, over kernel32; a
-// module links one only when it uses it.
+// C++ runtime do). A module links one only when it uses it, and it runs on
+// every system the module goes to: each first looks for the export of its
+// name in the process's msvcp140.dll and calls that where there is one; only
+// where there is none does it do the work itself, over kernel32, as the
+// runtime's own does. Those that Visual C++ links from its import library's
+// static part, which no DLL exports, always do the work.
 
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
 
 #include <locale.h>
+#include <stdint.h>
 #include <stdlib.h>
+
 #include <xfilesystem_abi.h>
 #include <__msvc_system_error_abi.hpp>
 #include <__msvc_xlocinfo_types.hpp>
+#include <atomic>
 #include <xfacet>
 
 namespace {
+
+// The process's msvcp140.dll's export of one name, looked up once. The DLL
+// is normally loaded already, by the module's other imports of it; if not,
+// it is loaded from the application's folder or the system's, never from
+// the current directory or PATH.
+class SystemExport {
+ public:
+  explicit constexpr SystemExport(const char* name) noexcept : name_(name) {}
+
+  template <class Function>
+  Function Find() noexcept {
+    intptr_t address = address_.load(std::memory_order_acquire);
+    if (address == kUnresolved) {
+      address = reinterpret_cast<intptr_t>(Lookup());
+      address_.store(address, std::memory_order_release);
+    }
+    return reinterpret_cast<Function>(address);
+  }
+
+ private:
+  static constexpr intptr_t kUnresolved = -1;
+
+  FARPROC Lookup() const noexcept {
+    HMODULE runtime = GetModuleHandleW(L"msvcp140.dll");
+    if (runtime == nullptr)
+      runtime = LoadLibraryExW(L"msvcp140.dll", nullptr,
+                               LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return runtime != nullptr ? GetProcAddress(runtime, name_) : nullptr;
+  }
+
+  const char* name_;
+  std::atomic<intptr_t> address_{kUnresolved};
+};
+
+// Calls the system's export of the enclosing function's name, with the
+// same arguments, where there is one.
+#define ZN_CALL_SYSTEM_EXPORT(function, ...)                                                  \
+  do {                                                                                        \
+    static SystemExport systemExport(#function);                                              \
+    if (const auto real = systemExport.Find<decltype(&function)>()) return real(__VA_ARGS__); \
+  } while (false)
 
 __std_win_error LastError() { return static_cast<__std_win_error>(GetLastError()); }
 
@@ -95,20 +143,31 @@ size_t __stdcall __std_regex_transform_primary_wchar_t(wchar_t* first1, wchar_t*
   return needed;
 }
 
-void __stdcall _Thrd_sleep_for(unsigned long milliseconds) noexcept { Sleep(milliseconds); }
+void __stdcall _Thrd_sleep_for(unsigned long milliseconds) noexcept {
+  ZN_CALL_SYSTEM_EXPORT(_Thrd_sleep_for, milliseconds);
+  Sleep(milliseconds);
+}
 
 size_t __stdcall __std_system_error_allocate_message(unsigned long messageId,
                                                      char** text) noexcept {
   const DWORD length = FormatMessageA(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, messageId, 0, reinterpret_cast<char*>(text), 0, nullptr);
-  if (length == 0) *text = nullptr;
-  return length;
+  if (length == 0) {
+    *text = nullptr;
+    return 0;
+  }
+  // The system's texts end in a line break, which the message has not.
+  size_t size = length;
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (size > 0 && isSpace((*text)[size - 1])) --size;
+  return size;
 }
 
 void __stdcall __std_system_error_deallocate_message(char* text) noexcept { LocalFree(text); }
 
 __std_code_page __stdcall __std_fs_code_page() noexcept {
+  ZN_CALL_SYSTEM_EXPORT(__std_fs_code_page);
   return static_cast<__std_code_page>(AreFileApisANSI() ? GetACP() : GetOEMCP());
 }
 
@@ -116,6 +175,8 @@ __std_fs_convert_result __stdcall __std_fs_convert_narrow_to_wide(__std_code_pag
                                                                   const char* input,
                                                                   int inputLength, wchar_t* output,
                                                                   int outputLength) noexcept {
+  ZN_CALL_SYSTEM_EXPORT(__std_fs_convert_narrow_to_wide, codePage, input, inputLength, output,
+                        outputLength);
   const int length = MultiByteToWideChar(static_cast<UINT>(codePage), MB_ERR_INVALID_CHARS, input,
                                          inputLength, output, outputLength);
   return {length, length == 0 && inputLength != 0 ? LastError() : __std_win_error::_Success};
@@ -125,6 +186,8 @@ __std_fs_convert_result __stdcall __std_fs_convert_wide_to_narrow(__std_code_pag
                                                                   const wchar_t* input,
                                                                   int inputLength, char* output,
                                                                   int outputLength) noexcept {
+  ZN_CALL_SYSTEM_EXPORT(__std_fs_convert_wide_to_narrow, codePage, input, inputLength, output,
+                        outputLength);
   const DWORD flags = static_cast<UINT>(codePage) == CP_UTF8 ? WC_ERR_INVALID_CHARS : 0;
   const int length = WideCharToMultiByte(static_cast<UINT>(codePage), flags, input, inputLength,
                                          output, outputLength, nullptr, nullptr);
@@ -134,6 +197,7 @@ __std_fs_convert_result __stdcall __std_fs_convert_wide_to_narrow(__std_code_pag
 __std_win_error __stdcall __std_fs_directory_iterator_open(const wchar_t* pathSpec,
                                                            __std_fs_dir_handle* handle,
                                                            __std_fs_find_data* results) noexcept {
+  ZN_CALL_SYSTEM_EXPORT(__std_fs_directory_iterator_open, pathSpec, handle, results);
   if (*handle != __std_fs_dir_handle::_Invalid) FindClose(reinterpret_cast<HANDLE>(*handle));
   WIN32_FIND_DATAW data;
   const HANDLE found =
@@ -146,6 +210,7 @@ __std_win_error __stdcall __std_fs_directory_iterator_open(const wchar_t* pathSp
 
 __std_win_error __stdcall __std_fs_directory_iterator_advance(
     __std_fs_dir_handle handle, __std_fs_find_data* results) noexcept {
+  ZN_CALL_SYSTEM_EXPORT(__std_fs_directory_iterator_advance, handle, results);
   WIN32_FIND_DATAW data;
   if (!FindNextFileW(reinterpret_cast<HANDLE>(handle), &data)) return LastError();
   CopyFindData(data, results);
@@ -153,14 +218,17 @@ __std_win_error __stdcall __std_fs_directory_iterator_advance(
 }
 
 void __stdcall __std_fs_directory_iterator_close(__std_fs_dir_handle handle) noexcept {
+  ZN_CALL_SYSTEM_EXPORT(__std_fs_directory_iterator_close, handle);
   if (handle != __std_fs_dir_handle::_Invalid) FindClose(reinterpret_cast<HANDLE>(handle));
 }
 
 // Attributes, size and time come from the directory entry; a link's target
-// (with _Follow_symlinks) and the link count from the opened file.
+// (with _Follow_symlinks), the link count and a reparse point's tag from
+// the opened file.
 __std_win_error __stdcall __std_fs_get_stats(const wchar_t* path, __std_fs_stats* stats,
                                              __std_fs_stats_flags flags,
-                                             __std_fs_file_attr /*symlinkHint*/) noexcept {
+                                             __std_fs_file_attr symlinkHint) noexcept {
+  ZN_CALL_SYSTEM_EXPORT(__std_fs_get_stats, path, stats, flags, symlinkHint);
   using Flags = __std_fs_stats_flags;
   const auto wants = [flags](Flags flag) {
     return (static_cast<unsigned long>(flags) & static_cast<unsigned long>(flag)) != 0;
@@ -169,6 +237,7 @@ __std_win_error __stdcall __std_fs_get_stats(const wchar_t* path, __std_fs_stats
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return LastError();
   const bool isLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  const bool follow = wants(Flags::_Follow_symlinks);
   stats->_Attributes = static_cast<__std_fs_file_attr>(data.dwFileAttributes);
   stats->_File_size =
       (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -178,17 +247,21 @@ __std_win_error __stdcall __std_fs_get_stats(const wchar_t* path, __std_fs_stats
   stats->_Reparse_point_tag = __std_fs_reparse_tag::_None;
   available |= static_cast<unsigned long>(Flags::_Attributes) |
                static_cast<unsigned long>(Flags::_Reparse_tag);
-  if (!isLink || !wants(Flags::_Follow_symlinks))
+  if (!isLink || !follow)
     available |= static_cast<unsigned long>(Flags::_File_size) |
                  static_cast<unsigned long>(Flags::_Last_write_time);
-  if (wants(Flags::_Link_count) || (isLink && wants(Flags::_Follow_symlinks))) {
-    const DWORD linkFlag = wants(Flags::_Follow_symlinks) ? 0 : FILE_FLAG_OPEN_REPARSE_POINT;
+  const bool wantsTag = isLink && !follow && wants(Flags::_Reparse_tag);
+  if (wants(Flags::_Link_count) || (isLink && follow) || wantsTag) {
+    const DWORD linkFlag = follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT;
     const HANDLE file = CreateFileW(path, FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | linkFlag, nullptr);
     if (file == INVALID_HANDLE_VALUE) return LastError();
     BY_HANDLE_FILE_INFORMATION info;
-    const BOOL ok = GetFileInformationByHandle(file, &info);
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    BOOL ok = GetFileInformationByHandle(file, &info);
+    if (ok && wantsTag)
+      ok = GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof(tag));
     const __std_win_error error = ok ? __std_win_error::_Success : LastError();
     CloseHandle(file);
     if (!ok) return error;
@@ -199,6 +272,7 @@ __std_win_error __stdcall __std_fs_get_stats(const wchar_t* path, __std_fs_stats
         (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
         info.ftLastWriteTime.dwLowDateTime);
     stats->_Link_count = info.nNumberOfLinks;
+    if (wantsTag) stats->_Reparse_point_tag = static_cast<__std_fs_reparse_tag>(tag.ReparseTag);
     available = static_cast<unsigned long>(Flags::_All_data);
   }
   stats->_Available = static_cast<Flags>(available);
@@ -207,6 +281,7 @@ __std_win_error __stdcall __std_fs_get_stats(const wchar_t* path, __std_fs_stats
 
 // std::filesystem::resize_file: the end of the file moved to the new size.
 __std_win_error __stdcall __std_fs_resize_file(const wchar_t* target, uintmax_t newSize) noexcept {
+  ZN_CALL_SYSTEM_EXPORT(__std_fs_resize_file, target, newSize);
   const HANDLE file =
       CreateFileW(target, FILE_WRITE_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, 0, nullptr);
@@ -222,6 +297,8 @@ __std_win_error __stdcall __std_fs_resize_file(const wchar_t* target, uintmax_t 
 __std_fs_convert_result __stdcall __std_fs_convert_wide_to_narrow_replace_chars(
     __std_code_page codePage, const wchar_t* input, int inputLength, char* output,
     int outputLength) noexcept {
+  ZN_CALL_SYSTEM_EXPORT(__std_fs_convert_wide_to_narrow_replace_chars, codePage, input, inputLength,
+                        output, outputLength);
   const int length = WideCharToMultiByte(static_cast<UINT>(codePage), 0, input, inputLength, output,
                                          outputLength, nullptr, nullptr);
   return {length, length == 0 && inputLength != 0 ? LastError() : __std_win_error::_Success};
@@ -229,37 +306,125 @@ __std_fs_convert_result __stdcall __std_fs_convert_wide_to_narrow_replace_chars(
 
 __std_fs_create_directory_result __stdcall __std_fs_create_directory(
     const wchar_t* directory) noexcept {
+  ZN_CALL_SYSTEM_EXPORT(__std_fs_create_directory, directory);
   if (CreateDirectoryW(directory, nullptr)) return {true, __std_win_error::_Success};
   const __std_win_error error = LastError();
-  if (error == __std_win_error::_Already_exists) return {false, __std_win_error::_Success};
-  return {false, error};
+  if (error != __std_win_error::_Already_exists) return {false, error};
+  // Only an existing directory (or a link to one) is no failure; a file of
+  // that name is.
+  const DWORD attributes = GetFileAttributesW(directory);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    const HANDLE target = CreateFileW(directory, FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (target == INVALID_HANDLE_VALUE) return {false, LastError()};
+    BY_HANDLE_FILE_INFORMATION info;
+    const BOOL ok = GetFileInformationByHandle(target, &info);
+    CloseHandle(target);
+    if (ok && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return {false, __std_win_error::_Success};
+  }
+  return {false, __std_win_error::_Already_exists};
 }
 
+// The file, the empty directory or the link itself (never a link's target)
+// goes, read-only or not: the handle it is deleted through is the one whose
+// attributes are looked at, so another name cannot take its place between
+// the two.
 __std_fs_remove_result __stdcall __std_fs_remove(const wchar_t* target) noexcept {
-  const DWORD attributes = GetFileAttributesW(target);
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
+  ZN_CALL_SYSTEM_EXPORT(__std_fs_remove, target);
+  const HANDLE file =
+      CreateFileW(target, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
     const __std_win_error error = LastError();
     if (error == __std_win_error::_File_not_found || error == __std_win_error::_Path_not_found)
       return {false, __std_win_error::_Success};
     return {false, error};
   }
-  const BOOL removed =
-      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(target) : DeleteFileW(target);
-  return removed ? __std_fs_remove_result{true, __std_win_error::_Success}
-                 : __std_fs_remove_result{false, LastError()};
+  // POSIX semantics where the system has them: the name goes at once, and
+  // the read-only attribute does not stand in the way.
+  struct {
+    DWORD Flags;
+  } dispositionEx = {0x1 | 0x2 | 0x10};  // DELETE | POSIX_SEMANTICS | IGNORE_READONLY_ATTRIBUTE
+  if (SetFileInformationByHandle(file, FileDispositionInfoEx, &dispositionEx,
+                                 sizeof(dispositionEx))) {
+    CloseHandle(file);
+    return {true, __std_win_error::_Success};
+  }
+  __std_win_error error = LastError();
+  if (error == __std_win_error::_Invalid_parameter || error == __std_win_error::_Invalid_function ||
+      error == __std_win_error::_Not_supported) {
+    // Older systems: the read-only attribute is cleared first, and put back
+    // if the file stays.
+    FILE_BASIC_INFO basic;
+    bool cleared = false;
+    if (GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof(basic)) &&
+        (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      FILE_BASIC_INFO writable = basic;
+      writable.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+      if (writable.FileAttributes == 0) writable.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+      cleared = SetFileInformationByHandle(file, FileBasicInfo, &writable, sizeof(writable)) != 0;
+    }
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    if (SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition))) {
+      CloseHandle(file);
+      return {true, __std_win_error::_Success};
+    }
+    error = LastError();
+    if (cleared) SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof(basic));
+  }
+  CloseHandle(file);
+  return {false, error};
 }
 
+// A regular file onto a name that is free, or that holds another regular
+// file and one of the existing-file options allows it: skip_existing leaves
+// it, overwrite_existing replaces it, update_existing replaces it only with
+// a newer file. The same file under two names is an error.
 __std_fs_copy_file_result __stdcall __std_fs_copy_file(const wchar_t* source, const wchar_t* target,
                                                        __std_fs_copy_options options) noexcept {
-  const auto existing =
-      static_cast<int>(options) & static_cast<int>(__std_fs_copy_options::_Existing_mask);
-  const bool overwrite = existing == static_cast<int>(__std_fs_copy_options::_Overwrite_existing);
-  if (CopyFileW(source, target, overwrite ? FALSE : TRUE)) return {true, __std_win_error::_Success};
-  const __std_win_error error = LastError();
-  if (error == __std_win_error::_File_exists &&
-      existing == static_cast<int>(__std_fs_copy_options::_Skip_existing))
-    return {false, __std_win_error::_Success};
-  return {false, error};
+  ZN_CALL_SYSTEM_EXPORT(__std_fs_copy_file, source, target, options);
+  using Options = __std_fs_copy_options;
+  const int existing = static_cast<int>(options) & static_cast<int>(Options::_Existing_mask);
+  const auto identity = [](const wchar_t* path, BY_HANDLE_FILE_INFORMATION* info) {
+    const HANDLE file = CreateFileW(path, FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LastError();
+    const BOOL ok = GetFileInformationByHandle(file, info);
+    const __std_win_error error = ok ? __std_win_error::_Success : LastError();
+    CloseHandle(file);
+    return error;
+  };
+  BY_HANDLE_FILE_INFORMATION from;
+  __std_win_error error = identity(source, &from);
+  if (error != __std_win_error::_Success) return {false, error};
+  if ((from.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return {false, __std_win_error::_Access_denied};
+  BY_HANDLE_FILE_INFORMATION to;
+  error = identity(target, &to);
+  const bool targetExists = error == __std_win_error::_Success;
+  if (!targetExists && error != __std_win_error::_File_not_found &&
+      error != __std_win_error::_Path_not_found)
+    return {false, error};
+  if (targetExists) {
+    if (from.dwVolumeSerialNumber == to.dwVolumeSerialNumber &&
+        from.nFileIndexHigh == to.nFileIndexHigh && from.nFileIndexLow == to.nFileIndexLow)
+      return {false, __std_win_error::_File_exists};
+    if ((to.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return {false, __std_win_error::_Access_denied};
+    if (existing == static_cast<int>(Options::_Skip_existing))
+      return {false, __std_win_error::_Success};
+    if (existing == static_cast<int>(Options::_Update_existing) &&
+        CompareFileTime(&from.ftLastWriteTime, &to.ftLastWriteTime) <= 0)
+      return {false, __std_win_error::_Success};
+    if (existing == 0) return {false, __std_win_error::_File_exists};
+  }
+  if (CopyFileW(source, target, targetExists ? FALSE : TRUE))
+    return {true, __std_win_error::_Success};
+  return {false, LastError()};
 }
 
 }  // extern "C"

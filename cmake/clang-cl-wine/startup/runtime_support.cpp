@@ -1,7 +1,7 @@
 // runtime_support.cpp - what Visual C++'s static runtime libraries give
 // every module and no runtime DLL exports: the allocation functions over the
 // UCRT's heap, the stack probe, the floating-point marker, and type_info's
-// virtual table.
+// virtual table (the stack cookie is in gs_support.cpp).
 
 #include <stddef.h>
 
@@ -139,13 +139,3 @@ __asm__(
     ".Lzn_chkstk_last:\n"
     "  test byte ptr [r11], al\n"
     "  ret\n");
-
-// The stack cookie that code built with /GS (GoogleTest asks for it) checks
-// before it returns; a fixed value, as nothing here randomises it at load.
-extern "C" {
-unsigned __int64 __security_cookie = 0x00002B992DDFA232ull;
-[[noreturn]] void __cdecl __report_gsfailure(unsigned __int64 /*cookie*/) { __fastfail(2); }
-void __cdecl __security_check_cookie(unsigned __int64 cookie) {
-  if (cookie != __security_cookie) __report_gsfailure(cookie);
-}
-}

@@ -93,6 +93,9 @@ struct FakeState {
   bool takeOverAccessFails = false;  // the old file's owner cannot be given
   uint32_t failureCode = 112;
   std::string failureText = "There is not enough space on the disk.";
+  std::set<std::string> removeFails;    // cannot be removed (immutable, held)
+  std::set<std::string> readOnlyFiles;  // a move replaces them only when asked to
+  std::set<std::string> links;          // names that are links themselves
 };
 
 // The fake's state. Not synchronised: set it up before starting threads.

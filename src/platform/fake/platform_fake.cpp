@@ -442,12 +442,14 @@ bool FlushToDisk(FileHandle file, FileError* error) {
   return (fake::Lookup(file) != nullptr && !State().flushFails) || Fail(error);
 }
 
-bool MoveFileOver(const char* from, const char* to, bool replaceExisting, FileError* error) {
+bool MoveFileOver(const char* from, const char* to, bool replaceExisting, bool evenReadOnly,
+                  FileError* error) {
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   auto& files = State().files;
   const auto source = files.find(from);
   if (State().moveFails || source == files.end() || State().lockedFiles.count(to) != 0 ||
-      State().directories.count(to) != 0 || (!replaceExisting && files.count(to) != 0))
+      State().directories.count(to) != 0 || (!replaceExisting && files.count(to) != 0) ||
+      (!evenReadOnly && State().readOnlyFiles.count(to) != 0))
     return Fail(error);
   std::string content = std::move(source->second);
   files.erase(source);
@@ -457,6 +459,7 @@ bool MoveFileOver(const char* from, const char* to, bool replaceExisting, FileEr
 
 bool RemoveFile(const char* path, FileError* error) {
   std::lock_guard<std::mutex> guard(fake::FileMutex());
+  if (State().removeFails.count(path) != 0) return Fail(error);
   return State().files.erase(path) != 0 || Fail(error);
 }
 
@@ -487,7 +490,18 @@ bool FollowLinks(const char* path, char* buffer, size_t size, FileError* error) 
   return true;
 }
 
-bool TakeOverAccess(const char* /*newFile*/, const char* /*oldFile*/, FileError* error) {
+bool IsLink(const char* path) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  return State().links.count(path) != 0;
+}
+
+bool IsReadOnly(const char* path) {
+  std::lock_guard<std::mutex> guard(fake::FileMutex());
+  return State().files.count(path) != 0 && State().readOnlyFiles.count(path) != 0;
+}
+
+bool TakeOverAccess(FileHandle /*file*/, const char* /*newFile*/, const char* /*oldFile*/,
+                    FileError* error) {
   return !State().takeOverAccessFails || Fail(error);
 }
 

@@ -264,7 +264,7 @@ bool MayWrite(const char* path, FileError* error) {
 }
 
 FileHandle CreateNewFile(const char* path, FileError* error) {
-  const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   return fd < 0 ? FailedOpen(error) : fd;
 }
 
@@ -289,7 +289,10 @@ bool FlushToDisk(FileHandle file, FileError* error) {
 
 // Without replacing, a hard link claims the name only when it is free; file
 // systems without links fall back to a rename after a look.
-bool MoveFileOver(const char* from, const char* to, bool replaceExisting, FileError* error) {
+// rename replaces the entry `to`, never what a link there names, and a
+// read-only file as any other: whether that may happen is the caller's choice.
+bool MoveFileOver(const char* from, const char* to, bool replaceExisting, bool /*evenReadOnly*/,
+                  FileError* error) {
   if (replaceExisting) return rename(from, to) == 0 || Fail(error);
   if (link(from, to) == 0) return unlink(from) == 0 || Fail(error);
   if (errno != EPERM && errno != ENOTSUP) return Fail(error);
@@ -341,16 +344,50 @@ bool FollowLinks(const char* path, char* buffer, size_t size, FileError* error) 
   return Fail(error);
 }
 
-// The owner first: chown may clear the set-ID bits that chmod then restores.
-bool TakeOverAccess(const char* newFile, const char* oldFile, FileError* error) {
+bool IsLink(const char* path) {
+  struct stat info;
+  return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool IsReadOnly(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 && (info.st_mode & 0222) == 0;
+}
+
+namespace {
+
+// The permissions open() gives a new file of 0644: the process's umask,
+// read where reading it changes nothing (umask() sets it, for every thread).
+mode_t NewFileMode() {
+  mode_t mask = 022;
+  if (FILE* status = fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned value = 0;
+    while (fgets(line, sizeof(line), status) != nullptr)
+      if (sscanf(line, "Umask: %o", &value) == 1) mask = static_cast<mode_t>(value);
+    fclose(status);
+  }
+  return 0644 & ~mask;
+}
+
+}  // namespace
+
+// Set on the open file before the first byte is in it. The owner first:
+// chown may clear the set-ID bits that chmod then restores.
+bool TakeOverAccess(FileHandle file, const char* /*newFile*/, const char* oldFile,
+                    FileError* error) {
+  const int fd = static_cast<int>(file);
   struct stat old;
-  if (stat(oldFile, &old) != 0) return errno == ENOENT || Fail(error);
+  if (oldFile == nullptr || stat(oldFile, &old) != 0) {
+    if (oldFile != nullptr && errno != ENOENT) return Fail(error);
+    return fchmod(fd, NewFileMode()) == 0 || Fail(error);
+  }
   struct stat now;
-  if (stat(newFile, &now) != 0) return Fail(error);
+  if (fstat(fd, &now) != 0) return Fail(error);
   if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
-      chown(newFile, old.st_uid, old.st_gid) != 0)
+      fchown(fd, old.st_uid, old.st_gid) != 0)
     return Fail(error);
-  return chmod(newFile, old.st_mode & 07777) == 0 || Fail(error);
+  return fchmod(fd, old.st_mode & 07777) == 0 || Fail(error);
 }
 
 }  // namespace zn::platform

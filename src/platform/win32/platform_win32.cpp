@@ -14,6 +14,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/win32/lock_spin.h"
 #include "platform/win32/windows_support.h"
 
 // kInvalidFile (-1) is the bit pattern of INVALID_HANDLE_VALUE.
@@ -152,32 +153,21 @@ void CloseFile(FileHandle file) { CloseHandle(ToHandle(file)); }
 
 namespace {
 
-// How many cores the process may run on: the host's affinity, a job's, or
-// taskset's under Wine. The system's own count is the machine's, so a
-// section's spin count would spin for a process confined to one core too.
-unsigned ProcessCoreCount() {
+// The cores the process may run on; 0 when the system does not say.
+uint64_t ProcessAffinity() {
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;
-  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 0;
-  unsigned cores = 0;
-  for (; process != 0; process &= process - 1) ++cores;
-  return cores;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return 0;
+  return process;
 }
 
 }  // namespace
 
-// The system's critical section with a spin count, except on one core. The
-// log's writers hold the lock for one write; a waiter that spins while the
-// owner writes on another core takes the lock as it comes free instead of
-// sleeping until it is woken (bench_locks under Wine, 2 cores: 2 to 4
-// writers at 1.8-2.1 us a line against 3.1-8.0 us without a spin count, and
-// less CPU). On one core the owner cannot write while a waiter spins: there
-// the spin count made 2 to 16 writers 5-48% slower, so the section gets
-// none. More cores showed no difference either way.
+// The system's critical section, with the spin count that lock_spin.h
+// chooses for the cores the process may run on.
 void InitLock(Lock* lock) {
-  constexpr DWORD kSpinCount = 4000;
   CRITICAL_SECTION* section = reinterpret_cast<CRITICAL_SECTION*>(lock->storage);
-  InitializeCriticalSectionAndSpinCount(section, ProcessCoreCount() == 1 ? 0 : kSpinCount);
+  InitializeCriticalSectionAndSpinCount(section, LogLockSpinCount(ProcessAffinity()));
 }
 void EnterLock(Lock* lock) {
   EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(lock->storage));
@@ -266,6 +256,7 @@ void FreeBlock(void* block) { free(block); }
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 namespace zn::platform {
 namespace {
@@ -383,23 +374,51 @@ bool FlushToDisk(FileHandle file, FileError* error) {
   return FlushFileBuffers(ToHandle(file)) != FALSE || Fail(error);
 }
 
-bool MoveFileOver(const char* from, const char* to, bool replaceExisting, FileError* error) {
+namespace {
+
+// The attributes a person gives a settings file, which the new one keeps.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+DWORD Settable(DWORD attributes) {
+  const DWORD kept = attributes & kKeptAttributes;
+  return kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
+}
+
+}  // namespace
+
+// One MoveFileExW, which is one rename. ReplaceFileW, which would keep the
+// old file's identity, is several steps: Wine moves the old file away before
+// the new one comes in, so that for a moment there is no file at all, and on
+// Windows a failure between its steps (ERROR_UNABLE_TO_MOVE_REPLACEMENT)
+// leaves the old file gone. The new file takes the old one's security in
+// TakeOverAccess and its attributes here.
+bool MoveFileOver(const char* from, const char* to, bool replaceExisting, bool evenReadOnly,
+                  FileError* error) {
   const std::wstring source = ReplacementPathToWide(from);
   const std::wstring target = ReplacementPathToWide(to);
   if (source.empty() || target.empty()) return FailWith(ERROR_NO_UNICODE_TRANSLATION, error);
-  if (replaceExisting) {
-    // ReplaceFileW keeps the old file's security, attributes and identity,
-    // which a move over it would drop.
-    if (ReplaceFileW(target.c_str(), source.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                     nullptr, nullptr) != FALSE)
-      return true;
-    const DWORD code = GetLastError();
-    // Gone meanwhile: then there is nothing to keep, and the move below
-    // puts the new file in its place.
-    if (code != ERROR_FILE_NOT_FOUND) return FailWith(code, error);
-  }
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
-  return MoveFileExW(source.c_str(), target.c_str(), flags) != FALSE || Fail(error);
+  const DWORD old = replaceExisting ? GetFileAttributesW(target.c_str()) : INVALID_FILE_ATTRIBUTES;
+  if (old == INVALID_FILE_ATTRIBUTES)
+    return MoveFileExW(source.c_str(), target.c_str(), flags) != FALSE || Fail(error);
+  const bool readOnly = (old & FILE_ATTRIBUTE_READONLY) != 0;
+  if (readOnly && !evenReadOnly) return FailWith(ERROR_ACCESS_DENIED, error);
+  if (!SetFileAttributesW(source.c_str(), Settable(old))) return Fail(error);
+  // A read-only file cannot be replaced: it is made writable for the move,
+  // and made read-only again if the move fails; the new file is read-only.
+  DWORD code = ERROR_SUCCESS;
+  if (readOnly && !SetFileAttributesW(target.c_str(), Settable(old & ~FILE_ATTRIBUTE_READONLY)))
+    code = GetLastError();
+  else if (MoveFileExW(source.c_str(), target.c_str(), flags))
+    return true;
+  else
+    code = GetLastError();
+  if (readOnly) SetFileAttributesW(target.c_str(), Settable(old));
+  // The new file stays behind as the lock, which its editor removes.
+  SetFileAttributesW(source.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return FailWith(code, error);
 }
 
 bool RemoveFile(const char* path, FileError* error) {
@@ -420,30 +439,85 @@ bool RemoveEmptyFolder(const char* path, FileError* error) {
   return RemoveDirectoryW(wide.c_str()) != FALSE || Fail(error);
 }
 
-// ReplaceFileW works on the name it is given, so there is nothing to follow.
+// A Windows link is replaced as a name, as MoveFileExW replaces it; a name
+// that the system cannot resolve (links that loop: Wine, which shows a Unix
+// link as the file it names, answers ERROR_CANT_RESOLVE_FILENAME) is a link
+// that cannot be followed.
 bool FollowLinks(const char* path, char* buffer, size_t size, FileError* error) {
+  const std::wstring wide = ReplacementPathToWide(path);
+  if (!wide.empty() && GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES &&
+      GetLastError() == ERROR_CANT_RESOLVE_FILENAME)
+    return FailWith(ERROR_CANT_RESOLVE_FILENAME, error);
   const size_t length = strlen(path);
   if (length + 1 > size) return FailWith(ERROR_FILENAME_EXCED_RANGE, error);
   memcpy(buffer, path, length + 1);
   return true;
 }
 
-// ReplaceFileW keeps the security; the attributes are given here too, since
-// not every implementation of it carries them over (Wine's does not).
-bool TakeOverAccess(const char* newFile, const char* oldFile, FileError* error) {
+// Wine shows a Unix link only as the file it names, or, when it names none
+// that it can reach, as a name it cannot resolve.
+bool IsLink(const char* path) {
+  const std::wstring wide = ReplacementPathToWide(path);
+  if (wide.empty()) return false;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_CANT_RESOLVE_FILENAME;
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool IsReadOnly(const char* path) {
+  const std::wstring wide = ReplacementPathToWide(path);
+  const DWORD attributes =
+      wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+namespace {
+
+constexpr SECURITY_INFORMATION kOwnerAndAccess =
+    OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+
+// A file's owner, group and access list, self-relative; false with the
+// system's error code in `code`.
+bool ReadSecurity(const std::wstring& path, std::vector<uint64_t>* descriptor, DWORD* size,
+                  DWORD* code) {
+  DWORD needed = 0;
+  if (!GetFileSecurityW(path.c_str(), kOwnerAndAccess, nullptr, 0, &needed) &&
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+    return *code = GetLastError(), false;
+  descriptor->assign(needed / sizeof(uint64_t) + 1, 0);
+  if (!GetFileSecurityW(path.c_str(), kOwnerAndAccess, descriptor->data(), needed, &needed))
+    return *code = GetLastError(), false;
+  *size = needed;
+  return true;
+}
+
+}  // namespace
+
+// The old file's owner, group and access list, given while the new file is
+// still empty. Setting another owner takes a privilege; without it the new
+// file is this process's, with the old file's access list all the same. A
+// new file that has them already (made in the same folder by the same user)
+// is left as it is: Wine turns an access list that is set into Unix
+// permissions of its own (rwx for the group too).
+bool TakeOverAccess(FileHandle /*file*/, const char* newFile, const char* oldFile,
+                    FileError* error) {
+  if (oldFile == nullptr) return true;  // the folder's, as for any new file
   const std::wstring target = ReplacementPathToWide(newFile);
   const std::wstring old = ReplacementPathToWide(oldFile);
   if (target.empty() || old.empty()) return FailWith(ERROR_NO_UNICODE_TRANSLATION, error);
-  const DWORD attributes = GetFileAttributesW(old.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const DWORD code = GetLastError();
-    return code == ERROR_FILE_NOT_FOUND || FailWith(code, error);
-  }
-  // A read-only file is refused by the move, as it was before.
-  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-  const DWORD kept = attributes & kKept;
-  return SetFileAttributesW(target.c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL) != FALSE ||
+  std::vector<uint64_t> wanted, present;
+  DWORD wantedSize = 0, presentSize = 0, code = ERROR_SUCCESS;
+  if (!ReadSecurity(old, &wanted, &wantedSize, &code))
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || FailWith(code, error);
+  if (ReadSecurity(target, &present, &presentSize, &code) && presentSize == wantedSize &&
+      memcmp(present.data(), wanted.data(), wantedSize) == 0)
+    return true;
+  const PSECURITY_DESCRIPTOR security = wanted.data();
+  return SetFileSecurityW(target.c_str(), kOwnerAndAccess, security) != FALSE ||
+         SetFileSecurityW(target.c_str(), GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                          security) != FALSE ||
+         SetFileSecurityW(target.c_str(), DACL_SECURITY_INFORMATION, security) != FALSE ||
          Fail(error);
 }
 

@@ -13,7 +13,7 @@
 //   system runs that callback on thread exit whatever the DLL's notifications,
 //   so a thread that ever threw inside the DLL leaks nothing. A host may have
 //   taken every slot; the globals then go to records kept by thread ID for the
-//   life of the process (ThreadRecords below), since an exception that cannot
+//   life of the process (thread_records.h), since an exception that cannot
 //   find its globals ends the process.
 // - The CRT's dynamic-TLS hook is null: the DLL has no TLS data and no TLS
 //   callback to run. Should anything pull the CRT's TLS support back in, its
@@ -24,6 +24,7 @@
 #include <atomic>
 #include <exception>
 
+#include "platform/win32/thread_records.h"
 #include "platform/win32/windows_support.h"
 
 namespace __cxxabiv1 {
@@ -38,62 +39,11 @@ namespace {
 
 using Globals = __cxxabiv1::__cxa_eh_globals;
 
-// Without a fiber-local slot: one record per thread ID, found by a walk of a
-// list that only grows. A thread ID names one living thread at a time, so the
-// record of a thread that ended serves the next thread that the system gives
-// its ID, which keeps the list as long as the most threads that ever threw at
-// once. (An ended thread's record is empty unless it ended inside a catch.)
-// The first records are static, so that a host short of slots and of memory
-// still gets exceptions; the rest come from the heap and are never freed.
-struct ThreadRecord {
-  DWORD thread;
-  Globals globals;
-  ThreadRecord* next;
-};
+// Without a fiber-local slot: one record per thread ID (thread_records.h),
+// the rest beyond its static ones from the process heap.
+void* AllocateRecord(size_t size) { return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size); }
 
-class ThreadRecords {
- public:
-  // The calling thread's record, or null when it has none.
-  Globals* Find(DWORD thread) noexcept {
-    for (ThreadRecord* record = head_.load(std::memory_order_acquire); record != nullptr;
-         record = record->next)
-      if (record->thread == thread) return &record->globals;
-    return nullptr;
-  }
-
-  // The calling thread's record, made when it has none; null only when the
-  // static records are taken and the heap is exhausted.
-  Globals* FindOrAdd(DWORD thread) noexcept {
-    if (Globals* globals = Find(thread)) return globals;
-    // Only this thread adds records with its ID, so no other can have added
-    // one since the walk above.
-    ThreadRecord* record = nullptr;
-    const size_t index = used_.fetch_add(1, std::memory_order_relaxed);
-    if (index < kStatic) {
-      record = &static_[index];
-    } else {
-      record = static_cast<ThreadRecord*>(
-          HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ThreadRecord)));
-      if (record == nullptr) return nullptr;
-    }
-    record->thread = thread;
-    record->globals = Globals{};
-    ThreadRecord* head = head_.load(std::memory_order_relaxed);
-    do {
-      record->next = head;
-    } while (!head_.compare_exchange_weak(head, record, std::memory_order_release,
-                                          std::memory_order_relaxed));
-    return &record->globals;
-  }
-
- private:
-  static constexpr size_t kStatic = 64;
-  ThreadRecord static_[kStatic] = {};
-  std::atomic<size_t> used_{0};
-  std::atomic<ThreadRecord*> head_{nullptr};
-};
-
-ThreadRecords g_records;
+zn::platform::ThreadRecords<Globals, AllocateRecord> g_records;
 
 // What the _fast form answers when even the records ran out: no exception
 // caught, none in flight. It only reads; libsupc++ writes the globals through
