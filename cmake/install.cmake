@@ -11,16 +11,26 @@ include(CMakePackageConfigHelpers)
 
 set(ZN_PACKAGE_DIR lib/cmake/znutils)
 
+# Components, as the packages split them (cmake/package.cmake): runtime (the
+# DLL, or libznutils.so.1), dev (header, import library or .so link, CMake
+# and pkg-config files), tools (zninfo), symbols (not installed by default).
 install(TARGETS znutils EXPORT znutilsTargets
-  RUNTIME DESTINATION bin
-  LIBRARY DESTINATION lib
-  ARCHIVE DESTINATION lib)
-install(FILES ${PROJECT_SOURCE_DIR}/include/znutils.h DESTINATION include)
+  RUNTIME DESTINATION bin COMPONENT runtime
+  LIBRARY DESTINATION lib COMPONENT runtime NAMELINK_COMPONENT dev
+  ARCHIVE DESTINATION lib COMPONENT dev)
+install(FILES ${PROJECT_SOURCE_DIR}/include/znutils.h DESTINATION include COMPONENT dev)
 if(TARGET zninfo)
-  install(TARGETS zninfo RUNTIME DESTINATION bin)
+  install(TARGETS zninfo RUNTIME DESTINATION bin COMPONENT tools)
 endif()
 
-install(EXPORT znutilsTargets NAMESPACE znutils:: DESTINATION ${ZN_PACKAGE_DIR})
+# The symbols of both, in a tree of their own:
+#   cmake --install <tree> --component symbols --prefix <folder>
+zn_install_symbols(znutils)
+if(TARGET zninfo)
+  zn_install_symbols(zninfo)
+endif()
+
+install(EXPORT znutilsTargets NAMESPACE znutils:: DESTINATION ${ZN_PACKAGE_DIR} COMPONENT dev)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/znutilsConfig.cmake.in
   ${PROJECT_BINARY_DIR}/package/znutilsConfig.cmake
   INSTALL_DESTINATION ${ZN_PACKAGE_DIR})
@@ -30,7 +40,9 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/znutilsConfigVers
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/package/znutilsConfig.cmake
               ${PROJECT_BINARY_DIR}/package/znutilsConfigVersion.cmake
-        DESTINATION ${ZN_PACKAGE_DIR})
+        DESTINATION ${ZN_PACKAGE_DIR} COMPONENT dev)
 
 configure_file(${PROJECT_SOURCE_DIR}/cmake/znutils.pc.in ${PROJECT_BINARY_DIR}/package/znutils.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/package/znutils.pc DESTINATION lib/pkgconfig)
+install(FILES ${PROJECT_BINARY_DIR}/package/znutils.pc DESTINATION lib/pkgconfig COMPONENT dev)
+
+include(${PROJECT_SOURCE_DIR}/cmake/package.cmake)

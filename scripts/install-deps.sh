@@ -31,8 +31,12 @@ packages=(
   locales
   # the report's page, rendered by a real browser in its test and for the demo's screenshot
   chromium
-  # apt-get source, for Google Benchmark built by mingw (below)
+  # apt-get source, for Google Benchmark built by mingw (below); the Debian
+  # packages' tools
   dpkg-dev
+  # the release checks: the ABI (abidw, abidiff), the hardening
+  # (hardening-check), the packages (lintian), two builds compared
+  abigail-tools devscripts lintian diffoscope-minimal file
 )
 
 # The demonstration's share of the list above: the windows-msvc (or windows)

@@ -5,7 +5,8 @@
 # checks, and the Windows DLL under Wine in both flavours: mingw-w64's (GNU
 # C++ ABI) and the MSVC ABI's (clang-cl), the latter when the Microsoft
 # STL's headers are there (ZN_MSVC_STL_DIR, by default
-# ../shared/toolchains/msvc-stl/stl/inc beside the checkout).
+# ../shared/toolchains/msvc-stl/stl/inc beside the checkout); last, that two
+# builds of the commit give the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -75,6 +76,12 @@ else
   msvc_skipped="the Microsoft STL's headers are not at $stl_dir (set ZN_MSVC_STL_DIR; README says where to get them)"
   echo "=== windows-msvc SKIPPED: $msvc_skipped ==="
 fi
+
+# Two builds of the commit, in two folders, must give the same installed
+# bytes: the release and windows-msvc trees above are the first build of
+# theirs, the second is a fresh clone built without the tests.
+echo "=== reproducible builds ==="
+ZN_JOBS=$jobs scripts/check-reproducible.sh
 
 if [ -n "$msvc_skipped" ]; then
   echo "NOT TESTED: the MSVC-ABI DLL (windows-msvc): $msvc_skipped"

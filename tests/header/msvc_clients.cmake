@@ -28,7 +28,9 @@ foreach(order IN ITEMS HeaderFirst WindowsFirst)
       COMMAND ${CMAKE_LINKER} /nologo ${object} /out:${ZN_HEADER_WORK}/client_${order}_${mode}.exe
               $<TARGET_LINKER_FILE:znutils> ${ZN_STARTUP_LIBRARY} ${ZN_CL_LINK_FLAGS}
               comdlg32.lib winmm.lib shell32.lib /subsystem:console)
-    set_tests_properties(${name}.links PROPERTIES LABELS header FIXTURES_REQUIRED ${name})
+    # From the build tree's top, where the linker flags' /libpath is relative to.
+    set_tests_properties(${name}.links PROPERTIES LABELS header FIXTURES_REQUIRED ${name}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   endforeach()
 endforeach()
 

@@ -6,7 +6,8 @@
 #   SOURCE_DIR  tests/package
 #   GENERATOR, TOOLCHAIN (may be empty), EMULATOR (wine-run for the DLL, else
 #   empty), WINEPREFIX (its prefix), VERSION (the project's), OBJDUMP (the
-#   target's), STL_DIR (the Microsoft STL's headers, for the MSVC ABI)
+#   target's), STL_DIR (the Microsoft STL's headers, for the MSVC ABI),
+#   PACKAGES (set: build and unpack the packages instead)
 #
 # The build is installed as README says, stripped. The consumer is built as a
 # module's developer builds it from docs/modules.md: no flags but the
@@ -66,7 +67,37 @@ function(run_consumer what program)
   expect("${logged}" "${line}")
 endfunction()
 
-run("cmake --install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" --strip)
+if(PACKAGES)
+  # The packages of "--target package" instead of an install: unpacked into
+  # a throw-away root, as dpkg or a person unzipping would lay them out.
+  run("making the packages" "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target package)
+  file(GLOB packages "${BUILD_DIR}/packages/*.deb" "${BUILD_DIR}/packages/*.zip")
+  list(FILTER packages EXCLUDE REGEX "-symbols[.]zip$")
+  if(NOT packages)
+    message(FATAL_ERROR "no packages in ${BUILD_DIR}/packages")
+  endif()
+  set(root "${WORK_DIR}/root")
+  file(MAKE_DIRECTORY "${root}")
+  foreach(package ${packages})
+    if(package MATCHES "[.]deb$")
+      run("dpkg -x ${package}" dpkg -x "${package}" "${root}")
+      set(prefix "${root}/usr")
+    else()
+      run("unpacking ${package}" "${CMAKE_COMMAND}" -E chdir "${root}" "${CMAKE_COMMAND}" -E tar xf "${package}")
+      set(prefix "${root}")
+    endif()
+  endforeach()
+  if(packages MATCHES "[.]deb")
+    # Debian's checks of the packages: no error.
+    run("lintian" lintian --tag-display-limit 0 ${packages})
+    if(output MATCHES "(^|\n)E: ")
+      message(FATAL_ERROR "lintian finds errors:\n${output}")
+    endif()
+    message(STATUS "lintian:\n${output}")
+  endif()
+else()
+  run("cmake --install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" --strip)
+endif()
 
 if(MSVC_ABI)
   set(installed bin/znutils.dll lib/znutils.lib bin/zninfo.exe)
@@ -143,7 +174,8 @@ expect("${output}" "GRAPH_CARD_AMD")
 expect("${output}" "4.1")
 if(EMULATOR)
   run("the installed zninfo" ${EMULATOR} "${prefix}/bin/zninfo${SUFFIX}")
-  expect("${output}" "install\\bin\\znutils.dll")
+  get_filename_component(leaf "${prefix}" NAME)
+  expect("${output}" "${leaf}\\bin\\znutils.dll")
 else()
   run("the installed zninfo" "${prefix}/bin/zninfo" --json)
   expect("${output}" "\"library\": \"${prefix}/lib/libznutils.so.1\"")
