@@ -200,11 +200,11 @@ TEST_F(StoreTest, AMoveThatMeetsTheFileOpenIsMadeAgainForAWhile) {
     fake().movesBusy = c.movesBusy;
     fake().moveFails = c.refusedForGood;
     fake().calls.moveFileOver = 0;
-    const LockedEdit done = SetUnderLock("gpu.trace_all");
+    const LockedEdit done = SetUnderLock("gpu.fps");
     EXPECT_EQ(done.failed, c.works ? LockedEdit::Failed::kNothing : LockedEdit::Failed::kStore);
     EXPECT_EQ(done.why,
               c.works ? "" : "cannot move " + kLock + " over the file: Access is denied.");
-    EXPECT_EQ(fake().files[kFile], c.works ? kNew : kOld);
+    EXPECT_EQ(fake().files[kFile], c.works ? kOld + "gpu.fps\r\n" : kOld);
     EXPECT_EQ(fake().files.count(kLock), 0u);
   }
   EXPECT_EQ(fake().calls.moveFileOver, 1) << "a move refused for good is made once";
