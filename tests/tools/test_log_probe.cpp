@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <exception>
 #include <string>
 #include <thread>
 
@@ -40,18 +41,32 @@ TEST(LogProbe, NoLibraryStartLosesItsLogWhileZninfoProbes) {
       ++probes;
     }
   };
-  std::thread first(probe), second(probe);
   constexpr int kStarts = 80;
   int lost = 0;
-  for (int start = 0; start < kStarts; ++start) {
-    const std::string line = "start  " + std::to_string(start);
-    const ProbeResult run = home.RunProbe(
-        {"log-write", "-", "0", "0", "start", std::to_string(start)}, {{"zn_index", "race"}});
-    if (run.exitCode != 0 || ReadFileBytes(log).find(line + "\r\n") == std::string::npos) ++lost;
+  {
+    // Joined however the loop ends, so that a start that cannot be made is
+    // reported as a failure with its reason rather than ending the program.
+    struct Probers {
+      std::atomic<bool>* stop;
+      std::thread first, second;
+      ~Probers() {
+        *stop = true;
+        first.join();
+        second.join();
+      }
+    } probers{&stop, std::thread(probe), std::thread(probe)};
+    try {
+      for (int start = 0; start < kStarts; ++start) {
+        const std::string line = "start  " + std::to_string(start);
+        const ProbeResult run = home.RunProbe(
+            {"log-write", "-", "0", "0", "start", std::to_string(start)}, {{"zn_index", "race"}});
+        if (run.exitCode != 0 || ReadFileBytes(log).find(line + "\r\n") == std::string::npos)
+          ++lost;
+      }
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "a start could not be made or read: " << e.what();
+    }
   }
-  stop = true;
-  first.join();
-  second.join();
   EXPECT_EQ(lost, 0) << lost << " of " << kStarts << " starts lost their log while zninfo probed "
                      << probes.load() << " times";
   EXPECT_GT(probes.load(), kStarts);
