@@ -33,12 +33,18 @@ TEST(LogProbe, NoLibraryStartLosesItsLogWhileZninfoProbes) {
 
   std::atomic<bool> stop{false};
   std::atomic<int> probes{0};
-  // Two probers, so that a probe is under way for most of each start.
+  std::atomic<bool> proberFailed{false};
+  // Two probers, so that a probe is under way for most of each start. A
+  // probe that throws stops its thread and fails the test, never the program.
   const auto probe = [&] {
     std::string why;
-    while (!stop.load()) {
-      ProbeLogFile(log.string(), &why);
-      ++probes;
+    try {
+      while (!stop.load()) {
+        ProbeLogFile(log.string(), &why);
+        ++probes;
+      }
+    } catch (const std::exception&) {
+      proberFailed = true;
     }
   };
   constexpr int kStarts = 80;
@@ -70,6 +76,7 @@ TEST(LogProbe, NoLibraryStartLosesItsLogWhileZninfoProbes) {
   EXPECT_EQ(lost, 0) << lost << " of " << kStarts << " starts lost their log while zninfo probed "
                      << probes.load() << " times";
   EXPECT_GT(probes.load(), kStarts);
+  EXPECT_FALSE(proberFailed.load()) << "a probe threw";
 }
 
 TEST(LogProbe, FindsTheProcessThatHoldsTheFile) {
