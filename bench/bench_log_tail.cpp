@@ -20,7 +20,7 @@
 #include <system_error>
 #include <utility>
 
-#include "zninfo/log_files.h"
+#include "zninfo/logs/log_files.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include <string>
 
-#include "zninfo/json_text.h"
-#include "zninfo/known_keys.h"
-#include "zninfo/settings_edit.h"
-#include "zninfo/settings_state.h"
+#include "zninfo/output/json_text.h"
+#include "zninfo/settings/known_keys.h"
+#include "zninfo/settings/settings_edit.h"
+#include "zninfo/settings/settings_state.h"
 
 namespace {
 

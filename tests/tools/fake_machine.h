@@ -4,7 +4,7 @@
 #ifndef ZNUTILS_TESTS_TOOLS_FAKE_MACHINE_H
 #define ZNUTILS_TESTS_TOOLS_FAKE_MACHINE_H
 
-#include "zninfo/machine_facts.h"
+#include "zninfo/machine/machine_facts.h"
 
 namespace zn::zninfo {
 

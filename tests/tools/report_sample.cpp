@@ -4,8 +4,8 @@
 #include "report_sample.h"
 
 #include "fake_machine.h"
-#include "zninfo/machine_report.h"
-#include "zninfo/problems.h"
+#include "zninfo/report/machine_report.h"
+#include "zninfo/report/problems.h"
 
 namespace zn::zninfo {
 

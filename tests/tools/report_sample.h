@@ -4,7 +4,7 @@
 #ifndef ZNUTILS_TESTS_TOOLS_REPORT_SAMPLE_H
 #define ZNUTILS_TESTS_TOOLS_REPORT_SAMPLE_H
 
-#include "zninfo/report.h"
+#include "zninfo/report/report.h"
 
 namespace zn::zninfo {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "harness.h"
-#include "zninfo/json_text.h"
-#include "zninfo/settings_state.h"
+#include "zninfo/output/json_text.h"
+#include "zninfo/settings/settings_state.h"
 
 namespace zn::zninfo {
 namespace {

@@ -12,7 +12,7 @@
 #include <chrono>
 
 #include "platform/fake/fake_platform.h"
-#include "zninfo/log_files.h"
+#include "zninfo/logs/log_files.h"
 
 namespace zn::zninfo {
 namespace {

@@ -13,7 +13,7 @@
 #include "file_users.h"
 #include "harness.h"
 #include "platform/platform.h"
-#include "zninfo/host.h"
+#include "zninfo/host/host.h"
 
 namespace zn::test {
 namespace {

@@ -13,11 +13,11 @@
 
 #include "fake_machine.h"
 #include "report_sample.h"
-#include "zninfo/gl_details.h"
-#include "zninfo/json_text.h"
-#include "zninfo/machine_report.h"
-#include "zninfo/problems.h"
-#include "zninfo/redact.h"
+#include "zninfo/machine/gl_details.h"
+#include "zninfo/output/json_text.h"
+#include "zninfo/report/machine_report.h"
+#include "zninfo/report/problems.h"
+#include "zninfo/report/redact.h"
 
 namespace zn::zninfo {
 namespace {

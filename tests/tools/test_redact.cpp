@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "report_sample.h"
-#include "zninfo/json_text.h"
-#include "zninfo/redact.h"
-#include "zninfo/report.h"
+#include "zninfo/output/json_text.h"
+#include "zninfo/report/redact.h"
+#include "zninfo/report/report.h"
 
 namespace zn::zninfo {
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "report_sample.h"
-#include "zninfo/json_text.h"
-#include "zninfo/report.h"
-#include "zninfo/system_info.h"
+#include "zninfo/machine/system_info.h"
+#include "zninfo/output/json_text.h"
+#include "zninfo/report/report.h"
 
 namespace zn::zninfo {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "zninfo/settings_check.h"
+#include "zninfo/settings/settings_check.h"
 
 namespace zn::zninfo {
 namespace {

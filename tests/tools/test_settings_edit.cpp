@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "settings/settings_file.h"
-#include "zninfo/known_keys.h"
-#include "zninfo/settings_check.h"
-#include "zninfo/settings_edit.h"
-#include "zninfo/settings_state.h"
+#include "zninfo/settings/known_keys.h"
+#include "zninfo/settings/settings_check.h"
+#include "zninfo/settings/settings_edit.h"
+#include "zninfo/settings/settings_state.h"
 
 namespace zn::zninfo {
 namespace {

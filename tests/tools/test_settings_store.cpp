@@ -10,8 +10,8 @@
 
 #include "platform/fake/fake_platform.h"
 #include "settings/settings_file.h"
-#include "zninfo/settings_edit.h"
-#include "zninfo/settings_store.h"
+#include "zninfo/settings/settings_edit.h"
+#include "zninfo/settings/settings_store.h"
 
 namespace zn::zninfo {
 namespace {

@@ -28,7 +28,7 @@
 #include "child_process.h"
 #include "file_users.h"
 #include "harness.h"
-#include "zninfo/log_files.h"
+#include "zninfo/logs/log_files.h"
 
 namespace zn::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "harness.h"
 #include "log/log_file.h"
 #include "platform/platform.h"
-#include "zninfo/json_text.h"
+#include "zninfo/output/json_text.h"
 
 #if defined(_WIN32)
 #include <windows.h>

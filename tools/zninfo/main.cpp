@@ -25,11 +25,11 @@
 #include <link.h>
 #endif
 
-#include "zninfo/command.h"
-#include "zninfo/host.h"
-#include "zninfo/json_text.h"
-#include "zninfo/library.h"
-#include "zninfo/redact.h"
+#include "zninfo/commands/command.h"
+#include "zninfo/host/host.h"
+#include "zninfo/host/library.h"
+#include "zninfo/output/json_text.h"
+#include "zninfo/report/redact.h"
 
 namespace zn::zninfo {
 namespace {

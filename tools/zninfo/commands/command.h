@@ -1,0 +1,102 @@
+// command.h - zninfo's commands: how each one is declared, built and shown.
+//
+// A command is a name on the command line, its own arguments, a function
+// that builds its report as one JSON object, and a function that renders
+// that object as text. main.cpp gives every command of the list a CLI11
+// subcommand of its own (with "zninfo COMMAND --help"), loads the library
+// once (library.h), builds the chosen report, adds what the library printed
+// to it ("notices") and writes it, as JSON with --json, else as text.
+
+#ifndef ZNUTILS_TOOLS_ZNINFO_COMMANDS_COMMAND_H
+#define ZNUTILS_TOOLS_ZNINFO_COMMANDS_COMMAND_H
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace CLI {
+class App;
+}
+
+namespace zn::zninfo {
+
+class Library;
+class Streams;
+
+// Members keep the order in which a report adds them.
+using Json = nlohmann::ordered_json;
+
+// Exit statuses, alike for every command.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitWarnings = 1;  // the settings file is read, with warnings
+inline constexpr int kExitFailed = 2;    // not read, missing, no library, no context, bad usage
+
+struct Redaction;  // redact.h
+
+struct Report {
+  Json json = Json::object();
+  int exitStatus = kExitOk;
+  // Set for a report that is to leave out who made it: applied to the JSON
+  // or the text when it is written, after every part is in.
+  std::shared_ptr<const Redaction> redaction;
+};
+
+struct Command {
+  std::string name;     // "" for "zninfo" alone
+  std::string summary;  // one line for --help
+  // Adds the command's own options and positionals to its subcommand; the
+  // values they fill belong to the command (captured by its functions).
+  std::function<void(CLI::App& command)> addArguments;
+  // Builds the report. `library` is the loaded library, or null when it could
+  // not be loaded and the command does not need it.
+  std::function<Report(Library* library)> build;
+  // The report as text. A report with an "error" member goes to standard
+  // error in text form.
+  std::function<std::string(const Json& report)> renderText;
+  bool needsLibrary = true;
+  // For a command that writes as it goes (a log followed until interrupted)
+  // rather than building one report: runs it and answers its exit status,
+  // or answers nothing when this run builds a report after all.
+  std::function<std::optional<int>(Library* library, Streams* streams)> stream = nullptr;
+  // The report shows what the library printed itself (zninfo report), so the
+  // text gets no section of them added.
+  bool showsNotices = false;
+};
+
+using CommandList = std::vector<Command>;
+
+// Each command's file adds its own; main.cpp calls them in this order.
+void AddStatusCommand(CommandList* commands);  // status_command.cpp (also "zninfo" alone)
+void AddCheckCommand(CommandList* commands);   // check_command.cpp
+void AddGpuCommand(CommandList* commands);     // gpu_command.cpp
+// init, set, unset, fix, log, report: the support workflow (support_commands.cpp).
+void AddSupportCommands(CommandList* commands);
+
+// The report builders, callable on their own so that one report can compose
+// others.
+Report BuildStatusReport(Library& library);
+std::string StatusText(const Json& report);
+// `file` empty: the settings file the library reads.
+Report BuildCheckReport(const std::string& file);
+std::string CheckText(const Json& report);
+// What the library does at its next load with a file of this outcome (the
+// "outcome" member of a check): "trace level TRACE_ALL, console off, ...".
+std::string OutcomeText(const Json& outcome);
+// `texts` empty: those of a real OpenGL context; else vendor, renderer, version.
+Report BuildGpuReport(Library& library, const std::vector<std::string>& texts);
+std::string GpuText(const Json& report);
+
+// `text` with what a terminal would not show made visible: control
+// characters as \xNN (tab as \t) and a UTF-8 byte-order mark as \xEF\xBB\xBF.
+std::string Visible(const std::string& text);
+
+// "  label              value\n", the rows of the text reports.
+std::string Row(const char* label, const std::string& value);
+
+}  // namespace zn::zninfo
+
+#endif  // ZNUTILS_TOOLS_ZNINFO_COMMANDS_COMMAND_H

@@ -1,0 +1,183 @@
+// host_posix.cpp - zninfo's operating-system needs on Linux.
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <link.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "zninfo/host/host.h"
+
+namespace zn::zninfo {
+
+struct Streams::Native {
+  int output = STDOUT_FILENO;
+  int error = STDERR_FILENO;
+  FILE* capture = nullptr;
+  off_t taken = 0;  // bytes of the capture already handed out
+};
+
+Streams::Streams() : native_(new Native) {}
+
+Streams::~Streams() {
+  if (native_->capture == nullptr) return;
+  fflush(stdout);
+  dup2(native_->output, STDOUT_FILENO);
+  close(native_->output);
+  fclose(native_->capture);
+}
+
+void Streams::SetAside() {
+  fflush(stdout);
+  native_->capture = tmpfile();
+  const int output = dup(STDOUT_FILENO);
+  if (native_->capture == nullptr || output < 0) {
+    // Without a capture the notices stay where they were; zninfo still runs.
+    if (native_->capture != nullptr) fclose(native_->capture), native_->capture = nullptr;
+    if (output >= 0) close(output);
+    return;
+  }
+  native_->output = output;
+  dup2(fileno(native_->capture), STDOUT_FILENO);
+}
+
+// Linux has no console to take back: log lines echoed at load are in the
+// capture already.
+void Streams::AfterLoad(bool /*libraryOpenedConsole*/) {}
+
+std::string Streams::CaptureProblem() const { return {}; }
+
+std::string Streams::TakeCaptured() {
+  if (native_->capture == nullptr) return {};
+  fflush(stdout);
+  std::string bytes;
+  char block[4096];
+  for (;;) {
+    const ssize_t got = pread(fileno(native_->capture), block, sizeof(block), native_->taken);
+    if (got <= 0) break;
+    bytes.append(block, static_cast<size_t>(got));
+    native_->taken += got;
+  }
+  return bytes;
+}
+
+void Streams::Write(const std::string& text, bool toError) {
+  const int fd = toError ? native_->error : native_->output;
+  if (!toError && native_->capture == nullptr) fflush(stdout);
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return;
+    done += static_cast<size_t>(wrote);
+  }
+}
+
+namespace {
+
+constexpr char kLibraryName[] = "libznutils.so.1";
+
+std::filesystem::path OwnFolder() {
+  char self[PATH_MAX] = {};
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  if (length <= 0) return {};
+  return std::filesystem::path(std::string(self, static_cast<size_t>(length))).parent_path();
+}
+
+}  // namespace
+
+// A Linux process keeps its terminal whatever the library does.
+bool RunAsConsoleKeeper(int /*argc*/, char** /*argv*/) { return false; }
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+IndexValue ReadIndexVariable(std::string* value) {
+  const char* text = getenv("zn_index");
+  if (text == nullptr || text[0] == '\0') return IndexValue::kUnset;
+  *value = text;
+  return IndexValue::kSet;
+}
+
+void* LoadTheLibrary(std::string* path, std::string* why) {
+  setenv("zn_index", OwnInstanceIndex().c_str(), 1);
+  // Beside zninfo (the build tree), in the install tree's lib/ beside its
+  // bin/, then wherever the dynamic loader finds a module's library.
+  std::vector<std::string> candidates;
+  const std::filesystem::path own = OwnFolder();
+  if (!own.empty()) {
+    candidates.push_back((own / kLibraryName).string());
+    candidates.push_back((own.parent_path() / "lib" / kLibraryName).string());
+  }
+  candidates.emplace_back(kLibraryName);
+  std::string reasons;
+  for (const std::string& candidate : candidates) {
+    if (candidate.find('/') != std::string::npos && access(candidate.c_str(), F_OK) != 0) continue;
+    void* library = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      const char* error = dlerror();
+      reasons += (reasons.empty() ? "" : "; ") + std::string(error != nullptr ? error : candidate);
+      continue;
+    }
+    link_map* map = nullptr;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr &&
+        map->l_name[0] != '\0')
+      *path = std::filesystem::path(map->l_name).lexically_normal().string();
+    else
+      *path = candidate;
+    return library;
+  }
+  *why = reasons.empty() ? std::string(kLibraryName) + " was not found" : reasons;
+  return nullptr;
+}
+
+void* FindExport(void* library, const char* name) { return dlsym(library, name); }
+
+std::string LastSystemError() { return strerror(errno); }
+
+// The library holds its log file with an exclusive flock, which the kernel
+// lists in /proc/locks as "FLOCK ... <pid> <major>:<minor>:<inode> ...", the
+// device numbers in hexadecimal. Reading that list takes no lock of its own,
+// so a process that starts meanwhile still gets the file.
+LogFileAccess ProbeLogFile(const std::string& path, std::string* why) {
+  struct stat file;
+  if (stat(path.c_str(), &file) != 0) return *why = LastSystemError(), LogFileAccess::kCannotOpen;
+  if (!S_ISREG(file.st_mode)) return *why = "it is not a plain file", LogFileAccess::kCannotOpen;
+  std::ifstream locks("/proc/locks");
+  if (!locks) {
+    *why = "the kernel's list of locks (/proc/locks) cannot be read: " + LastSystemError();
+    return LogFileAccess::kUnknown;
+  }
+  const pid_t self = getpid();
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, device;
+    long long pid = 0;
+    // Waiting requests are listed as "N: -> FLOCK ...": they hold nothing.
+    if (!(fields >> number >> kind) || kind != "FLOCK") continue;
+    if (!(fields >> mode >> access >> pid >> device) || pid == self) continue;
+    unsigned lockMajor = 0, lockMinor = 0;
+    unsigned long long inode = 0;
+    if (sscanf(device.c_str(), "%x:%x:%llu", &lockMajor, &lockMinor, &inode) != 3) continue;
+    if (lockMajor == major(file.st_dev) && lockMinor == minor(file.st_dev) &&
+        inode == static_cast<unsigned long long>(file.st_ino))
+      return LogFileAccess::kHeld;
+  }
+  // Root opens any file; anyone else needs the permission the library asks for.
+  if (faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0)
+    return *why = LastSystemError(), LogFileAccess::kCannotOpen;
+  return LogFileAccess::kFree;
+}
+
+}  // namespace zn::zninfo
