@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "child_process.h"
-#include "file_users.h"
 #include "harness.h"
 #include "platform/platform.h"
+#include "tools/host/file_users.h"
 #include "zninfo/host/host.h"
 
 namespace zn::test {

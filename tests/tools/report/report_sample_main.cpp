@@ -7,7 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "report_sample.h"
+#include "tools/report/report_sample.h"
 
 int main(int argc, char** argv) {
   const bool twoAdapters = argc == 3 && strcmp(argv[2], "two-adapters") == 0;

@@ -1,8 +1,8 @@
 // report_sample.h - reports to test the report with, for the unit tests and
 // for the page's test in a real browser.
 
-#ifndef ZNUTILS_TESTS_TOOLS_REPORT_SAMPLE_H
-#define ZNUTILS_TESTS_TOOLS_REPORT_SAMPLE_H
+#ifndef ZNUTILS_TESTS_TOOLS_REPORT_REPORT_SAMPLE_H
+#define ZNUTILS_TESTS_TOOLS_REPORT_REPORT_SAMPLE_H
 
 #include "zninfo/report/report.h"
 
@@ -27,4 +27,4 @@ std::string MachineSectionsText(const Json& report);
 
 }  // namespace zn::zninfo
 
-#endif  // ZNUTILS_TESTS_TOOLS_REPORT_SAMPLE_H
+#endif  // ZNUTILS_TESTS_TOOLS_REPORT_REPORT_SAMPLE_H

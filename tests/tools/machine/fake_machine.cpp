@@ -1,6 +1,6 @@
 // fake_machine.cpp - made-up machines for the tests.
 
-#include "fake_machine.h"
+#include "tools/machine/fake_machine.h"
 
 namespace zn::zninfo {
 namespace {

@@ -26,8 +26,8 @@
 #include <thread>
 
 #include "child_process.h"
-#include "file_users.h"
 #include "harness.h"
+#include "tools/host/file_users.h"
 #include "zninfo/logs/log_files.h"
 
 namespace zn::test {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "fake_machine.h"
-#include "report_sample.h"
+#include "tools/machine/fake_machine.h"
+#include "tools/report/report_sample.h"
 #include "zninfo/machine/gl_details.h"
 #include "zninfo/output/json_text.h"
 #include "zninfo/report/machine_report.h"

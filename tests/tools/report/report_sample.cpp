@@ -1,9 +1,9 @@
 // report_sample.cpp - reports with something to warn about in every part
 // that can warn, and texts that would break a page if they went in raw.
 
-#include "report_sample.h"
+#include "tools/report/report_sample.h"
 
-#include "fake_machine.h"
+#include "tools/machine/fake_machine.h"
 #include "zninfo/report/machine_report.h"
 #include "zninfo/report/problems.h"
 

@@ -3,8 +3,8 @@
 // implemented" for the list); zninfo then says that it cannot tell whether
 // another process holds a log file, and the tests expect that answer there.
 
-#ifndef ZNUTILS_TESTS_TOOLS_FILE_USERS_H
-#define ZNUTILS_TESTS_TOOLS_FILE_USERS_H
+#ifndef ZNUTILS_TESTS_TOOLS_HOST_FILE_USERS_H
+#define ZNUTILS_TESTS_TOOLS_HOST_FILE_USERS_H
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -22,4 +22,4 @@ inline bool SystemListsFileUsers() {
 
 }  // namespace zn::test
 
-#endif  // ZNUTILS_TESTS_TOOLS_FILE_USERS_H
+#endif  // ZNUTILS_TESTS_TOOLS_HOST_FILE_USERS_H

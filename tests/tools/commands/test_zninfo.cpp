@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "file_users.h"
 #include "harness.h"
 #include "log/log_file.h"
 #include "platform/platform.h"
+#include "tools/host/file_users.h"
 #include "zninfo/output/json_text.h"
 
 #if defined(_WIN32)

@@ -1,8 +1,8 @@
 // fake_machine.h - a machine made up for the tests: two adapters and two
 // displays, or one on which every query fails.
 
-#ifndef ZNUTILS_TESTS_TOOLS_FAKE_MACHINE_H
-#define ZNUTILS_TESTS_TOOLS_FAKE_MACHINE_H
+#ifndef ZNUTILS_TESTS_TOOLS_MACHINE_FAKE_MACHINE_H
+#define ZNUTILS_TESTS_TOOLS_MACHINE_FAKE_MACHINE_H
 
 #include "zninfo/machine/machine_facts.h"
 
@@ -36,4 +36,4 @@ FakeMachineQuery FailingMachine();
 
 }  // namespace zn::zninfo
 
-#endif  // ZNUTILS_TESTS_TOOLS_FAKE_MACHINE_H
+#endif  // ZNUTILS_TESTS_TOOLS_MACHINE_FAKE_MACHINE_H

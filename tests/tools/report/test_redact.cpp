@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "report_sample.h"
+#include "tools/report/report_sample.h"
 #include "zninfo/output/json_text.h"
 #include "zninfo/report/redact.h"
 #include "zninfo/report/report.h"

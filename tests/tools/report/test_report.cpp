@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "report_sample.h"
+#include "tools/report/report_sample.h"
 #include "zninfo/machine/system_info.h"
 #include "zninfo/output/json_text.h"
 #include "zninfo/report/report.h"
