@@ -18,13 +18,6 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <elf.h>
-#include <link.h>
-#endif
-
 #include "zninfo/commands/command.h"
 #include "zninfo/host/host.h"
 #include "zninfo/host/library.h"
@@ -40,71 +33,6 @@ const char kDescription[] =
     "Exit status: 0 ok; 1 the settings file is read with warnings; 2 it is present but\n"
     "not read, a file is missing, the library or an OpenGL context cannot be had, or\n"
     "the command line is wrong.";
-
-// The identity a debugger looks the symbols up by: the PDB's GUID and age as
-// a symbol store names its folder (the mingw build's CodeView record alike),
-// or the ELF build ID. Read from the running image, so it is this binary's.
-#ifdef _WIN32
-std::string BuildIdentity() {
-  const auto* image = reinterpret_cast<const unsigned char*>(GetModuleHandleW(nullptr));
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& debug = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_DEBUG];
-  const auto* entry = reinterpret_cast<const IMAGE_DEBUG_DIRECTORY*>(image + debug.VirtualAddress);
-  for (DWORD i = 0; debug.VirtualAddress != 0 && i < debug.Size / sizeof(*entry); ++i) {
-    if (entry[i].Type != IMAGE_DEBUG_TYPE_CODEVIEW || entry[i].AddressOfRawData == 0 ||
-        entry[i].SizeOfData < 24)
-      continue;
-    const unsigned char* record = image + entry[i].AddressOfRawData;
-    if (std::memcmp(record, "RSDS", 4) != 0) continue;
-    GUID guid;
-    std::uint32_t age = 0;
-    std::memcpy(&guid, record + 4, sizeof guid);
-    std::memcpy(&age, record + 20, sizeof age);
-    char text[48];
-    std::snprintf(text, sizeof text, "%08lX%04X%04X%02X%02X%02X%02X%02X%02X%02X%02X%X",
-                  static_cast<unsigned long>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
-                  guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
-                  guid.Data4[6], guid.Data4[7], static_cast<unsigned>(age));
-    return text;
-  }
-  return "none";
-}
-#else
-std::string BuildIdentity() {
-  std::string id;
-  // The first object dl_iterate_phdr reports is the program itself.
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, std::size_t, void* out) {
-        auto& hex = *static_cast<std::string*>(out);
-        for (ElfW(Half) i = 0; i < info->dlpi_phnum && hex.empty(); ++i) {
-          const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-          if (segment.p_type != PT_NOTE) continue;
-          const auto* at =
-              reinterpret_cast<const unsigned char*>(info->dlpi_addr + segment.p_vaddr);
-          const unsigned char* end = at + segment.p_memsz;
-          while (hex.empty() && at + sizeof(ElfW(Nhdr)) <= end) {
-            ElfW(Nhdr) note;
-            std::memcpy(&note, at, sizeof note);
-            const unsigned char* name = at + sizeof note;
-            const unsigned char* desc = name + ((note.n_namesz + 3) & ~3u);
-            if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 &&
-                std::memcmp(name, "GNU", 4) == 0) {
-              for (ElfW(Word) b = 0; b < note.n_descsz; ++b) {
-                char pair[3];
-                std::snprintf(pair, sizeof pair, "%02x", desc[b]);
-                hex += pair;
-              }
-            }
-            at = desc + ((note.n_descsz + 3) & ~3u);
-          }
-        }
-        return 1;
-      },
-      &id);
-  return id.empty() ? "none" : id;
-}
-#endif
 
 std::string NoticesText(const Json& report) {
   const Json& notices = report["notices"];
@@ -186,7 +114,9 @@ int Main(int argc, char** argv) {
   AddStatusCommand(&commands);
   AddCheckCommand(&commands);
   AddGpuCommand(&commands);
-  AddSupportCommands(&commands);
+  AddEditCommands(&commands);
+  AddLogCommand(&commands);
+  AddReportCommand(&commands);
 
   CLI::App app(kDescription, "zninfo");
   app.set_version_flag(

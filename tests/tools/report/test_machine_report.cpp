@@ -15,6 +15,7 @@
 #include "tools/report/report_sample.h"
 #include "zninfo/machine/gl_details.h"
 #include "zninfo/output/json_text.h"
+#include "zninfo/report/gpu_section.h"
 #include "zninfo/report/machine_report.h"
 #include "zninfo/report/problems.h"
 #include "zninfo/report/redact.h"

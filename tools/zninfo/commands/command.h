@@ -11,12 +11,11 @@
 #define ZNUTILS_TOOLS_ZNINFO_COMMANDS_COMMAND_H
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "zninfo/output/output.h"
 
 namespace CLI {
 class App;
@@ -26,24 +25,6 @@ namespace zn::zninfo {
 
 class Library;
 class Streams;
-
-// Members keep the order in which a report adds them.
-using Json = nlohmann::ordered_json;
-
-// Exit statuses, alike for every command.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitWarnings = 1;  // the settings file is read, with warnings
-inline constexpr int kExitFailed = 2;    // not read, missing, no library, no context, bad usage
-
-struct Redaction;  // redact.h
-
-struct Report {
-  Json json = Json::object();
-  int exitStatus = kExitOk;
-  // Set for a report that is to leave out who made it: applied to the JSON
-  // or the text when it is written, after every part is in.
-  std::shared_ptr<const Redaction> redaction;
-};
 
 struct Command {
   std::string name;     // "" for "zninfo" alone
@@ -73,8 +54,10 @@ using CommandList = std::vector<Command>;
 void AddStatusCommand(CommandList* commands);  // status_command.cpp (also "zninfo" alone)
 void AddCheckCommand(CommandList* commands);   // check_command.cpp
 void AddGpuCommand(CommandList* commands);     // gpu_command.cpp
-// init, set, unset, fix, log, report: the support workflow (support_commands.cpp).
-void AddSupportCommands(CommandList* commands);
+// The support workflow (support_commands.h).
+void AddEditCommands(CommandList* commands);   // edit_commands.cpp: init, set, unset, fix
+void AddLogCommand(CommandList* commands);     // log_command.cpp: log, log show, log follow
+void AddReportCommand(CommandList* commands);  // report_command.cpp
 
 // The report builders, callable on their own so that one report can compose
 // others.
@@ -89,13 +72,6 @@ std::string OutcomeText(const Json& outcome);
 // `texts` empty: those of a real OpenGL context; else vendor, renderer, version.
 Report BuildGpuReport(Library& library, const std::vector<std::string>& texts);
 std::string GpuText(const Json& report);
-
-// `text` with what a terminal would not show made visible: control
-// characters as \xNN (tab as \t) and a UTF-8 byte-order mark as \xEF\xBB\xBF.
-std::string Visible(const std::string& text);
-
-// "  label              value\n", the rows of the text reports.
-std::string Row(const char* label, const std::string& value);
 
 }  // namespace zn::zninfo
 

@@ -10,7 +10,7 @@
 #include "zninfo/host/library.h"
 #include "zninfo/host/library_paths.h"
 #include "zninfo/machine/gl_context.h"
-#include "zninfo/machine/gl_details.h"
+#include "zninfo/report/gpu_section.h"
 #include "znutils.h"
 
 namespace zn::zninfo {

@@ -10,8 +10,10 @@
 //   zninfo log follow [INDEX]            lines as they are written, until interrupted
 //   zninfo report [--html FILE]          one report to attach
 //
-// AddSupportCommands (command.h) gives each its place on the command line;
-// the builders are here so that the tests can reach them.
+// edit_commands.cpp, log_command.cpp and report_command.cpp give each its
+// place on the command line (command.h); the builders are here so that the
+// tests can reach them, and so that the report can hold the log command's
+// sections.
 
 #ifndef ZNUTILS_TOOLS_ZNINFO_COMMANDS_SUPPORT_COMMANDS_H
 #define ZNUTILS_TOOLS_ZNINFO_COMMANDS_SUPPORT_COMMANDS_H
@@ -41,6 +43,15 @@ std::string EditText(const Json& report);
 Report BuildLogListReport(const SupportPaths& paths);
 Report BuildLogShowReport(const SupportPaths& paths, const std::string* index,
                           const std::string* tail, std::string* shown);
+
+// The sections of those reports that the support report holds too: the log
+// folder's files (`failed` when it exists but cannot be listed), and the
+// last `lines` lines of a log file (0: the whole file). `shown` (if not
+// null) gets the bytes of the lines. A cut first line (the end of one longer
+// than any the library writes) is shown after kCutLineMark, in the bytes and
+// in the lines.
+Json LogFilesOf(const SupportPaths& paths, bool* failed);
+Json TailOf(const std::string& path, size_t lines, std::string* shown = nullptr);
 
 // The report of reports; its page goes to `htmlFile` unless that is empty.
 // `redact`: without the names that tell who sent it (redact.h).

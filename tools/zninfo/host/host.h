@@ -102,6 +102,12 @@ enum class LogFileAccess {
 };
 LogFileAccess ProbeLogFile(const std::string& path, std::string* why);
 
+// The identity a debugger looks the symbols up by: the PDB's GUID and age as
+// a symbol store names its folder (the mingw build's CodeView record alike),
+// or the ELF build ID. Read from the running image, so it is this binary's.
+// "none" when the binary carries none.
+std::string BuildIdentity();
+
 }  // namespace zn::zninfo
 
 #endif  // ZNUTILS_TOOLS_ZNINFO_HOST_HOST_H

@@ -4,8 +4,6 @@
 
 #include <stdlib.h>
 
-#include "zninfo/report/report.h"
-
 namespace zn::zninfo {
 namespace {
 
@@ -79,33 +77,6 @@ void ReadContextDetails(const GlFunctions& gl, DriverTexts* texts) {
   if ((flags & kForwardCompatibleBit) != 0) profile += ", forward-compatible";
   if ((flags & kDebugBit) != 0) profile += ", debug";
   texts->profile = profile;
-}
-
-void AddContextDetails(const DriverTexts& texts, bool fromContext, Json* gpu) {
-  if (!fromContext) {
-    (*gpu)["profile"] = nullptr;
-    (*gpu)["extensions"] = {{"count", nullptr},
-                            {"why", "the texts were given, not read from a context"}};
-    return;
-  }
-  Json list = Json::array();
-  for (const std::string& name : texts.extensions) list.push_back(name);
-  (*gpu)["profile"] = texts.profile.empty() ? Json(nullptr) : Json(texts.profile);
-  (*gpu)["extensions"] = {{"count", texts.extensions.size()}, {"list", list}};
-  if (!texts.detailsWhy.empty()) (*gpu)["extensions"]["why"] = texts.detailsWhy;
-}
-
-std::string ContextDetailsText(const Json& gpu) {
-  if (!gpu.contains("extensions")) return {};
-  const Json& extensions = gpu["extensions"];
-  std::string t = "\nThe context\n";
-  t += Row("profile", gpu["profile"].is_string() ? Visible(StringMember(gpu, "profile"))
-                                                 : std::string("not known"));
-  if (!extensions["count"].is_number())
-    return t + Row("extensions", "not known: " + StringMember(extensions, "why"));
-  t += Row("extensions", std::to_string(extensions["count"].get<size_t>()) +
-                             " (every one in the JSON: zninfo --json gpu)");
-  return t;
 }
 
 }  // namespace zn::zninfo

@@ -1,13 +1,12 @@
 // gl_details.h - what a current OpenGL context tells beside its three texts:
 // its profile and its extensions. Shared by the WGL and the EGL context, which
-// hand in the functions they found; and the GPU section's JSON and text.
+// hand in the functions they found.
 
 #ifndef ZNUTILS_TOOLS_ZNINFO_MACHINE_GL_DETAILS_H
 #define ZNUTILS_TOOLS_ZNINFO_MACHINE_GL_DETAILS_H
 
 #include <string>
 
-#include "zninfo/commands/command.h"
 #include "zninfo/machine/gl_context.h"
 
 namespace zn::zninfo {
@@ -23,11 +22,6 @@ struct GlFunctions {
 // Fills `texts`'s profile and extensions from the current context; its
 // version text must be read already.
 void ReadContextDetails(const GlFunctions& gl, DriverTexts* texts);
-
-// The GPU section's members "profile" and "extensions" ({"count", "list"});
-// `fromContext` false when the texts were given rather than read.
-void AddContextDetails(const DriverTexts& texts, bool fromContext, Json* gpu);
-std::string ContextDetailsText(const Json& gpu);
 
 }  // namespace zn::zninfo
 

@@ -1,8 +1,8 @@
 // output.cpp - the pieces the text reports share.
 
-#include <stdio.h>
+#include "zninfo/output/output.h"
 
-#include "zninfo/commands/command.h"
+#include <stdio.h>
 
 namespace zn::zninfo {
 

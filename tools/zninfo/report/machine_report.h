@@ -13,8 +13,8 @@
 
 #include <string>
 
-#include "zninfo/commands/command.h"
 #include "zninfo/machine/machine_facts.h"
+#include "zninfo/output/output.h"
 
 namespace zn::zninfo {
 

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "zninfo/commands/command.h"
+#include "zninfo/output/output.h"
 
 namespace zn::zninfo {
 

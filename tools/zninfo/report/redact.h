@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "zninfo/commands/command.h"
 #include "zninfo/machine/machine_facts.h"
+#include "zninfo/output/output.h"
 
 namespace zn::zninfo {
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "zninfo/commands/command.h"
 #include "zninfo/logs/log_files.h"
 #include "zninfo/machine/system_info.h"
+#include "zninfo/output/output.h"
 
 namespace zn::zninfo {
 
@@ -49,7 +49,7 @@ struct ReportParts {
 Json BuildReportJson(const ReportParts& parts);
 // `text`, when given, is the whole report as text, folded on the page for copying.
 std::string ReportHtml(const Json& report, const std::string& text = "");  // report_html.cpp
-// The text is support_commands.cpp's ReportText: it renders the status, the
+// The text is report_command.cpp's ReportText: it renders the status, the
 // check and the GPU with their own commands' text.
 
 // The headline, worked out from the status: its lines, each marked when it

@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "zninfo/commands/command.h"
+#include "zninfo/output/output.h"
 #include "zninfo/settings/settings_check.h"
 
 namespace zn::zninfo {
