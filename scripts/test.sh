@@ -30,6 +30,10 @@ run_preset release
 ctest --preset release -j "$jobs"
 
 scripts/check-static.sh
+# zninfo's folders: every include between them runs down the layers of
+# docs/zninfo-design.md, and only the host layer and the platform halves
+# include an operating system's header.
+scripts/check-zninfo-layout.py --quiet
 
 run_preset tsan
 ctest --preset tsan -j "$jobs"

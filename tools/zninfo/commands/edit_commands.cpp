@@ -10,6 +10,7 @@
 #include "settings/settings_file.h"
 #include "zninfo/commands/command.h"
 #include "zninfo/commands/support_commands.h"
+#include "zninfo/host/host.h"
 #include "zninfo/host/library_paths.h"
 #include "zninfo/settings/settings_edit.h"
 #include "zninfo/settings/settings_state.h"
@@ -17,12 +18,6 @@
 
 namespace zn::zninfo {
 namespace {
-
-#ifdef _WIN32
-constexpr char kNativeLineEnd[] = "\r\n";
-#else
-constexpr char kNativeLineEnd[] = "\n";
-#endif
 
 // What the library reads where there is no settings file: nothing.
 const std::string kNoFile;

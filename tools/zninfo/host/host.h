@@ -102,6 +102,10 @@ enum class LogFileAccess {
 };
 LogFileAccess ProbeLogFile(const std::string& path, std::string* why);
 
+// The line end of the text files that people write on this system: "\r\n"
+// on Windows, "\n" on Linux.
+extern const char kNativeLineEnd[];
+
 // The identity a debugger looks the symbols up by: the PDB's GUID and age as
 // a symbol store names its folder (the mingw build's CodeView record alike),
 // or the ELF build ID. Read from the running image, so it is this binary's.

@@ -20,6 +20,8 @@
 
 namespace zn::zninfo {
 
+const char kNativeLineEnd[] = "\n";
+
 struct Streams::Native {
   int output = STDOUT_FILENO;
   int error = STDERR_FILENO;

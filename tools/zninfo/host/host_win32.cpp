@@ -16,6 +16,8 @@
 
 namespace zn::zninfo {
 
+const char kNativeLineEnd[] = "\r\n";
+
 std::wstring Widen(const std::string& text) {
   if (text.empty()) return {};
   const int length =
