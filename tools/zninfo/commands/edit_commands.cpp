@@ -14,6 +14,7 @@
 #include "zninfo/settings/settings_edit.h"
 #include "zninfo/settings/settings_state.h"
 #include "zninfo/settings/settings_store.h"
+#include "zninfo/settings/settings_template.h"
 
 namespace zn::zninfo {
 namespace {

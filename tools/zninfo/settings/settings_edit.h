@@ -42,11 +42,6 @@ struct Edit {
   std::vector<int> removedLines;  // the lines (from 1) of the old file that are gone
 };
 
-// The settings file that "init" writes: every known key, each commented out
-// with what it does, so that logging is off until a line is uncommented or
-// set. Lines end in `lineEnd`.
-std::string InitialSettingsText(const std::string& lineEnd);
-
 // The line end a new line in this file gets: the file's own (CR LF when its
 // first line ends so), else `fallback` for a file without any.
 std::string LineEndOf(const std::string& bytes, const std::string& fallback);
