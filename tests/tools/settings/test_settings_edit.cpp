@@ -10,6 +10,7 @@
 #include "zninfo/settings/known_keys.h"
 #include "zninfo/settings/settings_check.h"
 #include "zninfo/settings/settings_edit.h"
+#include "zninfo/settings/settings_fix.h"
 #include "zninfo/settings/settings_state.h"
 #include "zninfo/settings/settings_template.h"
 

@@ -12,6 +12,7 @@
 #include "zninfo/commands/support_commands.h"
 #include "zninfo/host/library_paths.h"
 #include "zninfo/settings/settings_edit.h"
+#include "zninfo/settings/settings_fix.h"
 #include "zninfo/settings/settings_state.h"
 #include "zninfo/settings/settings_store.h"
 #include "zninfo/settings/settings_template.h"
