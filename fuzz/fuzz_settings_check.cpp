@@ -14,6 +14,7 @@
 #include "zninfo/output/json_text.h"
 #include "zninfo/settings/known_keys.h"
 #include "zninfo/settings/settings_edit.h"
+#include "zninfo/settings/settings_fix.h"
 #include "zninfo/settings/settings_state.h"
 
 namespace {

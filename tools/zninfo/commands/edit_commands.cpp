@@ -13,8 +13,10 @@
 #include "zninfo/host/host.h"
 #include "zninfo/host/library_paths.h"
 #include "zninfo/settings/settings_edit.h"
+#include "zninfo/settings/settings_fix.h"
 #include "zninfo/settings/settings_state.h"
 #include "zninfo/settings/settings_store.h"
+#include "zninfo/settings/settings_template.h"
 
 namespace zn::zninfo {
 namespace {

@@ -1,4 +1,4 @@
-// settings_edit.h - changing a settings file the way a person would, but exactly.
+// settings_edit.h - setting and unsetting a key the way a person would, but exactly.
 //
 // Support people tell end users to switch logging on; typing a key into
 // debug.txt by hand is where it goes wrong (a typo, a value that does not
@@ -7,18 +7,15 @@
 // nothing but the lines of the key they are asked about: comments, other
 // lines, their order and the line ends stay byte for byte, and removing a key
 // that was added gives back the original file. Writing the result safely is
-// settings_store.h's work.
+// settings_store.h's work; an Edit is also what the encoding fix
+// (settings_fix.h) gives.
 
 #ifndef ZNUTILS_TOOLS_ZNINFO_SETTINGS_SETTINGS_EDIT_H
 #define ZNUTILS_TOOLS_ZNINFO_SETTINGS_SETTINGS_EDIT_H
 
-#include <stddef.h>
-
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "settings/settings_file.h"
 
 namespace zn::zninfo {
 
@@ -42,11 +39,6 @@ struct Edit {
   std::vector<int> removedLines;  // the lines (from 1) of the old file that are gone
 };
 
-// The settings file that "init" writes: every known key, each commented out
-// with what it does, so that logging is off until a line is uncommented or
-// set. Lines end in `lineEnd`.
-std::string InitialSettingsText(const std::string& lineEnd);
-
 // The line end a new line in this file gets: the file's own (CR LF when its
 // first line ends so), else `fallback` for a file without any.
 std::string LineEndOf(const std::string& bytes, const std::string& fallback);
@@ -63,16 +55,6 @@ Edit SetSetting(const std::string& bytes, const std::string& key, const std::str
 // refused (it is most likely a typo of a known one) unless `force`; one that
 // lines do set is removed, since that is what a typo warning asks for.
 Edit UnsetSetting(const std::string& bytes, const std::string& key, bool force);
-
-// The largest file that FixEncoding takes: UTF-16 that may still become a
-// file the library reads.
-inline constexpr size_t kMaxFixableFileSize = 2 * settings::kMaxSettingsFileSize + 2;
-
-// The file as the library can read it: without the UTF-8 byte-order mark
-// that would be glued to its first key, or converted from UTF-16 to UTF-8.
-// Every line, and every line end, stays as it was. A file that needs
-// neither is kUnchanged.
-Edit FixEncoding(const std::string& bytes);
 
 }  // namespace zn::zninfo
 
