@@ -12,7 +12,10 @@
 #include <chrono>
 
 #include "platform/fake/fake_platform.h"
-#include "zninfo/logs/log_files.h"
+#include "zninfo/logs/log_copy.h"
+#include "zninfo/logs/log_folder.h"
+#include "zninfo/logs/log_follow.h"
+#include "zninfo/logs/log_tail.h"
 
 namespace zn::zninfo {
 namespace {
