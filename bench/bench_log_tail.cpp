@@ -20,7 +20,7 @@
 #include <system_error>
 #include <utility>
 
-#include "zninfo/logs/log_files.h"
+#include "zninfo/logs/log_tail.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "child_process.h"
 #include "harness.h"
 #include "tools/host/file_users.h"
-#include "zninfo/logs/log_files.h"
+#include "zninfo/logs/log_tail.h"
 
 namespace zn::test {
 namespace {

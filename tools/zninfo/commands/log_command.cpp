@@ -14,7 +14,10 @@
 #include "zninfo/commands/support_commands.h"
 #include "zninfo/host/host.h"
 #include "zninfo/host/library_paths.h"
-#include "zninfo/logs/log_files.h"
+#include "zninfo/logs/log_copy.h"
+#include "zninfo/logs/log_folder.h"
+#include "zninfo/logs/log_follow.h"
+#include "zninfo/logs/log_tail.h"
 #include "zninfo/report/report.h"
 
 namespace zn::zninfo {

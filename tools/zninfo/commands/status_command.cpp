@@ -12,7 +12,7 @@
 #include "zninfo/host/host.h"
 #include "zninfo/host/library.h"
 #include "zninfo/host/library_paths.h"
-#include "zninfo/logs/log_files.h"
+#include "zninfo/logs/log_folder.h"
 #include "zninfo/report/machine_report.h"
 #include "zninfo/settings/known_keys.h"
 #include "zninfo/settings/settings_state.h"

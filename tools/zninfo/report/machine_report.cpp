@@ -4,7 +4,7 @@
 
 #include <stdio.h>
 
-#include "zninfo/logs/log_files.h"
+#include "zninfo/logs/log_folder.h"
 #include "zninfo/machine/system_info.h"
 #include "zninfo/report/report.h"
 

@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "zninfo/logs/log_files.h"
+#include "zninfo/logs/log_folder.h"
+#include "zninfo/logs/log_tail.h"
 #include "zninfo/machine/system_info.h"
 #include "zninfo/output/output.h"
 
