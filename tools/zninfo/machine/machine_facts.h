@@ -5,8 +5,10 @@
 //
 // Every fact is asked of the system in its own way (DXGI, the display
 // settings and the registry on Windows; /sys/class/drm and the X display on
-// Linux) through one MachineQuery; the build picks the backend
-// (machine_facts_win32.cpp, machine_facts_posix.cpp) and the tests bring a
+// Linux) through one MachineQuery; the build picks the backend, a file per
+// fact and platform (adapters_win32.cpp beside adapters_posix.cpp, displays_*,
+// processor_memory_locale_*, library_file_*, identity_*, put together by
+// machine_facts_win32.cpp and machine_facts_posix.cpp), and the tests bring a
 // fake one. A query that fails gives its reason in the fact's `why` and never
 // stops the report.
 
@@ -131,7 +133,7 @@ const MachineQuery& SystemMachineQuery();
 bool CpuBrand(std::string* brand, std::string* why);
 
 // Linux: the DRM cards below `drmFolder` (/sys/class/drm), for the tests to
-// point at a tree of their own.
+// point at a tree of their own (adapters_posix.cpp).
 AdapterList DrmAdapters(const std::string& drmFolder);
 
 }  // namespace zn::zninfo
