@@ -6,11 +6,13 @@
 
 #include <stdlib.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "child_process.h"
 #include "harness.h"
 #include "log/log_file.h"
 #include "platform/platform.h"
@@ -24,6 +26,7 @@
 namespace zn::test {
 namespace {
 
+using Json = nlohmann::json;
 using nlohmann::json;
 using raw_output::Zninfo;
 using raw_output::ZninfoRun;
@@ -270,6 +273,62 @@ TEST(Status, CountsTheWarningsThatCheckGives) {
   EXPECT_TRUE(
       Contains(Zninfo(home, {}, kNoIndex).output, "2 warnings (\"zninfo check\" explains them)"));
 }
+
+#ifdef _WIN32
+// zninfo run with this process's own environment, which holds what no
+// UTF-8 spells; its standard output.
+std::string ZninfoInheritingTheEnvironment(const std::string& args) {
+  // Its output goes to a file rather than a pipe: a program that zninfo's
+  // system queries start under Wine (its desktop) may inherit the handle
+  // and keep a pipe open long after zninfo has ended.
+  wchar_t folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+  if (GetTempPathW(MAX_PATH, folder) == 0 || GetTempFileNameW(folder, L"zni", 0, name) == 0)
+    return "no output file";
+  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+  const HANDLE out = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return "no output file";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = out;
+  startup.hStdError = out;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  std::wstring commandLine =
+      L"\"" + TestProgramPath("zninfo").wstring() + L"\" " + std::wstring(args.begin(), args.end());
+  PROCESS_INFORMATION process = {};
+  const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, nullptr, &startup, &process);
+  CloseHandle(out);
+  if (started) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
+  std::ifstream file(std::filesystem::path(name), std::ios::binary);
+  std::string output((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  file.close();
+  DeleteFileW(name);
+  return started ? output : "not started";
+}
+
+// A lone surrogate in zn_index is no index the library can use: it logs to
+// gpu-.txt, and zninfo says why rather than "not set".
+TEST(SupportIndex, ALoneSurrogateIsSetButRefused) {
+  TestHome home;
+  home.WriteSettings("gpu.info\r\n");
+  ASSERT_TRUE(SetEnvironmentVariableW(L"zn_index", L"a\xD800z"));
+  const std::string json = ZninfoInheritingTheEnvironment("--json");
+  const std::string text = ZninfoInheritingTheEnvironment("");
+  SetEnvironmentVariableW(L"zn_index", nullptr);
+  const Json status = Json::parse(json, nullptr, false);
+  ASSERT_TRUE(status.is_object()) << json;
+  EXPECT_EQ(status["log"]["index"]["set"], true);
+  EXPECT_EQ(status["log"]["index"]["refusal"], "not valid UTF-16");
+  EXPECT_NE(status["log"]["file"]["path"].get<std::string>().find("gpu-.txt"), std::string::npos);
+  EXPECT_NE(text.find("set, refused: not valid UTF-16"), std::string::npos) << text;
+}
+#endif
 
 }  // namespace
 }  // namespace zn::test
