@@ -1,7 +1,9 @@
 // host.h - what zninfo needs from the operating system beyond the library's own platform layer.
 //
-// Each platform has its file (host_win32.cpp, host_posix.cpp); the build
-// picks one. Texts in and out are UTF-8 on both.
+// Each platform has its files (host_*.cpp: the streams, the arguments, the
+// library's loading; log_probe_*.cpp: who holds a log file;
+// build_identity_*.cpp), _win32 and _posix; the build picks the one half.
+// Texts in and out are UTF-8 on both.
 
 #ifndef ZNUTILS_TOOLS_ZNINFO_HOST_HOST_H
 #define ZNUTILS_TOOLS_ZNINFO_HOST_HOST_H
