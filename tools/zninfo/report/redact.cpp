@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+#include "zninfo/output/json_text.h"
+
 namespace zn::zninfo {
 namespace {
 
@@ -129,30 +131,6 @@ uint32_t FromWindows1252(unsigned char byte) {
   return kWindows1252[byte - 0x80];
 }
 
-// The UTF-8 character that `bytes` start with (shortest form, no
-// surrogates): its length, or 0.
-size_t Utf8At(const unsigned char* bytes, size_t count, uint32_t* character) {
-  const unsigned char lead = bytes[0];
-  if (lead < 0x80) return *character = lead, 1;
-  size_t length = 0;
-  uint32_t value = 0, minimum = 0;
-  if (lead >= 0xC2 && lead <= 0xDF)
-    length = 2, value = lead & 0x1F, minimum = 0x80;
-  else if (lead >= 0xE0 && lead <= 0xEF)
-    length = 3, value = lead & 0x0F, minimum = 0x800;
-  else if (lead >= 0xF0 && lead <= 0xF4)
-    length = 4, value = lead & 0x07, minimum = 0x10000;
-  else
-    return 0;
-  if (count < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((bytes[i] & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (bytes[i] & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  return *character = value, length;
-}
-
 // --- The text as characters ---------------------------------------------------
 
 struct Unit {
@@ -257,7 +235,7 @@ Unit UnitAt(const std::string& t, size_t at, bool escapes) {
     ends[count] = ends[count - 1] + next.length;
     ++count;
   }
-  const size_t length = Utf8At(bytes, count, &value);
+  const size_t length = ValidSequenceAt(std::string(bytes, bytes + count), 0, &value);
   if (length != 0) return {value, at, ends[length - 1]};
   return {FromWindows1252(first.value), at, ends[0]};
 }
