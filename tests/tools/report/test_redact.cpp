@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/machine/fake_machine.h"
 #include "tools/report/report_sample.h"
+#include "tools/report/report_test_helpers.h"
 #include "zninfo/output/json_text.h"
 #include "zninfo/report/redact.h"
 #include "zninfo/report/report.h"
@@ -188,6 +190,49 @@ TEST(Redact, EveryFormOfTheNamesInTextJsonAndPage) {
       EXPECT_NE(page.find(">" + HtmlText(redacted[i]) + "<"), std::string::npos)
           << HtmlText(redacted[i]);
   }
+}
+
+TEST(Redact, ReplacesTheNamesInEveryTextButNotInsideOtherWords) {
+  Identity who;
+  who.userName = "ana";
+  who.machineName = "ANA-PC";
+  who.profileFolder = "C:\\Users\\ana";
+  const Redaction r = RedactionFor(who);
+  EXPECT_EQ(Redact("C:\\USERS\\ANA\\AppData\\Roaming", r), "<profile>\\AppData\\Roaming");
+  EXPECT_EQ(Redact("render  ana opened ana's banana on ana-pc", r),
+            "render  <user> opened <user>'s banana on <machine>");
+  EXPECT_EQ(Redact("Z:\\home\\ana\\build", r), "Z:\\home\\<user>\\build");
+  // A user named like a placeholder's word is replaced once.
+  who.userName = "user";
+  EXPECT_EQ(Redact("user", RedactionFor(who)), "<user>");
+  // A profile that is a drive's root says nothing.
+  who.profileFolder = "C:\\";
+  EXPECT_EQ(Redact("C:\\zn", RedactionFor(who)), "C:\\zn");
+}
+
+TEST(Redact, TheWholeReportInTextJsonAndPage) {
+  ReportParts parts = TwoAdapterReport();
+  parts.notices = {"ana: force gpu verison=2!"};
+  Json report = BuildReportJson(parts);
+  const std::string before = DumpJson(report);
+  ASSERT_TRUE(Contains(before, "\\\\Users\\\\ana\\\\Documents"));  // the log line
+  RedactReport(TwoAdapterMachine().Who(), &report);
+
+  const std::string json = DumpJson(report);
+  const std::string page = ReportHtml(report, MachineSectionsText(report));
+  for (const std::string& form : {json, page, MachineSectionsText(report)}) {
+    EXPECT_FALSE(Contains(form, "Users\\ana")) << form;
+    EXPECT_FALSE(Contains(form, "Users\\\\ana")) << form;
+    EXPECT_FALSE(Contains(form, "ANA-PC")) << form;
+  }
+  EXPECT_EQ(report["logTail"]["lines"][1],
+            "render  profile <profile>\\Documents\\scene.bin loaded");
+  EXPECT_EQ(report["notices"][0], "<user>: force gpu verison=2!");
+  EXPECT_EQ(report["status"]["settingsFile"]["path"],
+            "<profile>\\AppData\\Roaming\\Tessarin2\\debug.txt");
+  EXPECT_EQ(report["check"]["file"], "<profile>\\AppData\\Roaming\\Tessarin2\\debug.txt");
+  EXPECT_EQ(report["headline"]["redacted"], true);
+  EXPECT_TRUE(Contains(page, "&lt;profile&gt;\\Documents\\scene.bin"));
 }
 
 }  // namespace

@@ -10,8 +10,8 @@ namespace {
 
 constexpr uint32_t kEscapeBase = 0xF700;
 
-// Length of the valid UTF-8 sequence at `at` (shortest form, no surrogates,
-// at most U+10FFFF), or 0 when the byte there does not start one.
+}  // namespace
+
 size_t ValidSequenceAt(const std::string& text, size_t at, uint32_t* codePoint) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
@@ -34,6 +34,8 @@ size_t ValidSequenceAt(const std::string& text, size_t at, uint32_t* codePoint) 
   if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
   return *codePoint = value, length;
 }
+
+namespace {
 
 void AppendUtf8(uint32_t codePoint, std::string* out) {
   if (codePoint < 0x80) {

@@ -11,11 +11,21 @@
 #ifndef ZNUTILS_TOOLS_ZNINFO_OUTPUT_JSON_TEXT_H
 #define ZNUTILS_TOOLS_ZNINFO_OUTPUT_JSON_TEXT_H
 
+#include <stddef.h>
+#include <stdint.h>
+
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 namespace zn::zninfo {
+
+// Length of the valid UTF-8 sequence at `at` (shortest form, no surrogates,
+// at most U+10FFFF), or 0 when the byte there does not start one; `at` must
+// be inside `text`. `*codePoint` is set only when there is one. Also what
+// --redact reads a text's characters with, so that both agree on what is
+// UTF-8.
+size_t ValidSequenceAt(const std::string& text, size_t at, uint32_t* codePoint);
 
 // `bytes` as valid UTF-8, bytes that are not UTF-8 escaped as above.
 std::string EscapeBytes(const std::string& bytes);

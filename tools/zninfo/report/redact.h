@@ -9,8 +9,8 @@
 // the bytes of the ANSI and OEM code pages, and spelled as URL (%C3%BC),
 // JSON (\u00fc), byte (\xFC) or HTML (&#252;) escapes. Letters match in any
 // case by Unicode's simple case folding (for Latin, Greek, Cyrillic and
-// Armenian, redact.cpp); a name is replaced where it stands as a word of its own, so that a
-// user "ana" leaves "banana".
+// Armenian, redact_characters.cpp); a name is replaced where it stands as a word of its own, so
+// that a user "ana" leaves "banana".
 //
 // The report is redacted as a whole after every part is in, in each form it
 // is written: every string of the JSON (so that its structure stays), the
