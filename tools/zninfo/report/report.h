@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "zninfo/logs/log_folder.h"
-#include "zninfo/logs/log_tail.h"
 #include "zninfo/machine/system_info.h"
 #include "zninfo/output/output.h"
 

@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "zninfo/logs/log_files.h"
+#include "zninfo/logs/log_tail.h"
 #include "zninfo/report/machine_report.h"
 #include "zninfo/report/report.h"
 
