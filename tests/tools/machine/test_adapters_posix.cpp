@@ -1,4 +1,4 @@
-// test_machine_facts.cpp - the machine's facts as its own code finds them:
+// test_adapters_posix.cpp - the adapters as the Linux half finds them:
 // the DRM cards of a made-up sysfs.
 
 #include <gtest/gtest.h>
