@@ -56,7 +56,7 @@ COMPOSE_LINE = ("zn::log::ComposeLine(char (&)", r"^(_ZN2zn3log11ComposeLineE|\?
                 "src/log/log_line.cpp",
                 r"size_t ComposeLine\(", False)
 VISIBLE = ("zn::zninfo::Visible(", r"^(_ZN2zn6zninfo7VisibleE|\?Visible@zninfo@zn@@)",
-           "tools/zninfo/output.cpp",
+           "tools/zninfo/output/output.cpp",
            r"std::string Visible\(", False)
 BINARIES = [(library, [LOG_WRITE, COMPOSE_LINE]), (program, [VISIBLE])]
 
