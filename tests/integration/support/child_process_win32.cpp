@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include "child_process.h"
 
@@ -90,9 +91,12 @@ RunningProcess::RunningProcess(const std::filesystem::path& program,
   startup.hStdInput = inputRead;
   const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
                                       block.data(), nullptr, &startup, &native_->process);
+  const DWORD error = started ? 0 : GetLastError();
   CloseHandle(outputWrite);
   CloseHandle(inputRead);
-  if (!started) throw std::runtime_error("CreateProcess failed: " + commandLine);
+  if (!started)
+    throw std::runtime_error("CreateProcess failed (error " + std::to_string(error) +
+                             "): " + commandLine);
 }
 
 RunningProcess::~RunningProcess() {
