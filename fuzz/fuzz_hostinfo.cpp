@@ -16,8 +16,8 @@
 
 #include <string>
 
+#include "fake/fake_platform.h"
 #include "hostinfo/hostinfo.h"
-#include "platform/fake/fake_platform.h"
 #include "settings/config.h"
 #include "znutils.h"
 

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckLine(tag, repeated);
   }
 
-  if (zn::log::IsUsableInstanceIndex(tag.c_str())) {
+  if (zn::paths::IsUsableInstanceIndex(tag.c_str())) {
     for (unsigned char c : tag)
       Check(c >= 0x20 && c != 0x7f && strchr("\\/:*?\"<>|", c) == nullptr, "index let through");
   }

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "platform/fake/fake_platform.h"
+#include "fake/fake_platform.h"
 #include "settings/config.h"
 #include "settings/settings_file.h"
 

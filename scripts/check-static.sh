@@ -2,7 +2,7 @@
 # Static checks that keep the sources clean: clang-format (every source),
 # clang-tidy (the library's sources that build on Linux, with the checks and
 # reasons in .clang-tidy) and cppcheck (all of the library's sources, the
-# Win32 backend included). Needs a configured build/linux for its
+# Win32 backend and the tests' fake backend included). Needs a configured build/linux for its
 # compile_commands.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,8 +25,8 @@ fi
 
 echo "=== cppcheck ==="
 cppcheck --enable=warning,performance,portability --std=c++17 --quiet --error-exitcode=1 \
-  --inline-suppr -I include -I src src/frame src/settings src/log src/hostinfo src/guest \
-  src/scratch src/platform/posix src/platform/fake
+  --inline-suppr -I include -I src -I tools -I tests src/base src/paths src/settings src/log \
+  src/hostinfo src/guest src/scratch src/module src/platform/posix tests/fake
 cppcheck --enable=warning,performance,portability --std=c++17 --quiet --error-exitcode=1 \
   --inline-suppr -I include -I src -D_WIN32 src/platform/win32
 echo "static checks clean"

@@ -30,10 +30,12 @@ run_preset release
 ctest --preset release -j "$jobs"
 
 scripts/check-static.sh
-# zninfo's folders: every include between them runs down the layers of
-# docs/zninfo-design.md, and only the host layer and the platform halves
-# include an operating system's header.
-scripts/check-zninfo-layout.py --quiet
+# The library's folders and zninfo's: every include between them runs down
+# the layers of docs/library-design.md and docs/zninfo-design.md, only the
+# platform halves include an operating system's header, only
+# src/base/compiler.h tells compilers apart, and only src/paths/ spells the
+# log file's name.
+scripts/check-layout.py --quiet
 
 run_preset tsan
 ctest --preset tsan -j "$jobs"

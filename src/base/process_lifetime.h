@@ -8,14 +8,8 @@
 #ifndef ZNUTILS_BASE_PROCESS_LIFETIME_H
 #define ZNUTILS_BASE_PROCESS_LIFETIME_H
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define ZN_LEAK_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZN_LEAK_CHECKED 1
-#endif
+#include "base/compiler.h"
+
 #if defined(ZN_LEAK_CHECKED)
 #include <sanitizer/lsan_interface.h>
 #endif

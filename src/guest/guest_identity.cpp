@@ -11,6 +11,7 @@
 
 #include <atomic>
 
+#include "base/compiler.h"
 #include "guest/guest.h"
 #include "znutils.h"
 
@@ -60,7 +61,7 @@ bool FindCached(void* context, bool* result) {
 
 // Kept out of line so that the cache hit, which other modules make every
 // frame, stays a leaf that saves no registers.
-[[gnu::noinline]] bool WorkOut(void* context) {
+ZN_NOINLINE bool WorkOut(void* context) {
   uint32_t sequence = g_cacheSequence.load(std::memory_order_relaxed);
   const bool owner = (sequence & 1) == 0 && g_cacheSequence.compare_exchange_strong(
                                                 sequence, sequence + 1, std::memory_order_acquire,

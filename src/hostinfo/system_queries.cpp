@@ -6,41 +6,55 @@
 // version query may be answering a compatibility value, so the kernel's own
 // numbers replace the major and minor version there.
 
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <atomic>
 
-#include "base/run_once.h"
 #include "hostinfo/hostinfo.h"
 #include "platform/platform.h"
+#include "platform/run_once.h"
 #include "znutils.h"
 
 namespace zn::hostinfo {
 namespace {
-
-// OSVERSIONINFOA: the record without its extended tail, which older systems
-// accept where they refuse the extended one.
-constexpr uint32_t kPlainVersionRecordSize = 148;
 
 OSVERSIONINFOEXA g_version;
 // One thread queries and fills the record, which g_queryVersion publishes
 // whole. A thread that comes while the record is being filled waits for it
 // rather than hand out a record that another thread is still writing (the
 // uncorrected 6.2 for a moment, say); the queries take microseconds.
-base::RunOnce g_queryVersion;
+platform::RunOnce g_queryVersion;
 // Set only after the frequency it guards, with a release store, so that a
 // thread that finds it set also finds the frequency. Two first calls at once
 // may both query; they store the same answer.
 std::atomic<uint64_t> g_ticksPerSecond{0};
 std::atomic<bool> g_frequencyKnown{false};
 
+// The platform's record is the exported one, byte for byte.
+static_assert(sizeof(platform::VersionRecord) == sizeof(OSVERSIONINFOEXA) &&
+                  offsetof(platform::VersionRecord, servicePack) ==
+                      offsetof(OSVERSIONINFOEXA, szCSDVersion) &&
+                  offsetof(platform::VersionRecord, productType) ==
+                      offsetof(OSVERSIONINFOEXA, wProductType),
+              "the platform's version record is OSVERSIONINFOEXA");
+
+// Asks with the record as it stands, which the query fills in place.
+bool AskVersion(uint32_t recordSize) {
+  platform::VersionRecord record;
+  g_version.dwOSVersionInfoSize = recordSize;
+  memcpy(&record, &g_version, sizeof(record));
+  const bool answered = platform::QueryVersion(&record);
+  memcpy(&g_version, &record, sizeof(record));
+  return answered;
+}
+
 void QueryWindowsVersion() {
-  g_version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXA);
-  if (!platform::QueryVersion(&g_version)) {
-    g_version.dwOSVersionInfoSize = kPlainVersionRecordSize;
-    platform::QueryVersion(&g_version);  // a refusal leaves the record empty
-  }
+  // OSVERSIONINFOA, the record without its extended tail, is what older
+  // systems accept where they refuse the extended one.
+  if (!AskVersion(sizeof(OSVERSIONINFOEXA)))
+    AskVersion(platform::kPlainVersionRecordSize);  // a refusal leaves the record empty
   if (g_version.dwMajorVersion != 6 || g_version.dwMinorVersion < 2) return;
   uint32_t major = 0;
   uint32_t minor = 0;

@@ -33,7 +33,7 @@ void WriteLine(LogSink& sink, bool force, const char* tag, const char* message) 
     fflush(stdout);
   }
   if (force || (!console && settings::TraceLevel() >= 1))
-    platform::WriteFile(sink.file, line, static_cast<uint32_t>(length));
+    platform::WriteBytes(sink.file, line, static_cast<uint32_t>(length));
   platform::LeaveLock(&sink.lock);
 }
 

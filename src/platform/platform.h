@@ -1,11 +1,14 @@
 // platform.h - the narrow operating-system layer of znutils.
 //
 // Everything the library asks of the operating system goes through these free
-// functions, so that the rest of the library is portable code. Exactly one
-// backend is linked into each binary: win32/ into the DLL, posix/ into the
-// Linux shared library, fake/ into the unit tests (which script failures
-// through fake/fake_platform.h). Each backend maps native errors onto the
-// plain results below.
+// functions, and nothing else does: the calls the library makes, and no
+// other. The rest of the library is portable code. Exactly one backend is
+// linked into each binary: win32/ into the DLL, posix/ into the Linux shared
+// library, the tests' fake (tests/fake/) into the unit tests. Each backend
+// maps native errors onto the plain results below. zninfo links the same
+// backend for the library's rules it calls (paths, the settings' decoding),
+// and keeps the calls of its own, such as its file editing, in its host
+// layer.
 
 #ifndef ZNUTILS_PLATFORM_PLATFORM_H
 #define ZNUTILS_PLATFORM_PLATFORM_H
@@ -14,8 +17,6 @@
 #include <stdint.h>
 
 #include <type_traits>
-
-#include "znutils.h"
 
 namespace zn::platform {
 
@@ -65,7 +66,7 @@ FolderResult GetAppDataFolder(char* buffer, size_t size);
 bool PathExists(const char* path);
 
 // Creates the last folder of `path`; the parent must exist.
-bool MakeDirectory(const char* path);
+bool MakeFolder(const char* path);
 
 // Copies the value of environment variable `name` into `buffer` (`size`
 // bytes, NUL-terminated; UTF-8 on Windows). False when the variable is unset
@@ -74,7 +75,7 @@ bool GetEnvironmentValue(const char* name, char* buffer, size_t size);
 
 // Gives the process a console of its own and points standard output and
 // standard error at it. Failures are ignored.
-void OpenConsole();
+void OpenConsoleWindow();
 
 // ---------------------------------------------------------------------------
 // Files. Every path is a UTF-8 text; one that is not valid UTF-8 names no
@@ -96,17 +97,17 @@ FileHandle OpenForReading(const char* path);
 FileHandle OpenForWriting(const char* path, OpenMode mode);
 
 // Size of an open file in bytes.
-bool GetFileSize(FileHandle file, uint64_t* size);
+bool FileSizeOf(FileHandle file, uint64_t* size);
 
 // One read of `size` bytes from the current position. False on failure.
-bool ReadFile(FileHandle file, void* buffer, uint32_t size);
+bool ReadBytes(FileHandle file, void* buffer, uint32_t size);
 
 // Moves the position of an open file to its end.
 bool SeekToEnd(FileHandle file);
 
 // One synchronous write at the current position. False on failure or when
 // fewer bytes were written.
-bool WriteFile(FileHandle file, const void* data, uint32_t size);
+bool WriteBytes(FileHandle file, const void* data, uint32_t size);
 
 void CloseFile(FileHandle file);
 
@@ -154,9 +155,13 @@ void InitLock(Lock* lock);
 void EnterLock(Lock* lock);
 void LeaveLock(Lock* lock);
 
-// The critical section inside ZnGlobal, which other modules enter.
-void InitSharedLock(CRITICAL_SECTION* lock);
-void DeleteSharedLock(CRITICAL_SECTION* lock);
+// The critical section inside the shared global record, which other modules
+// enter: kSharedLockSize bytes of the caller's, laid out as the system's
+// CRITICAL_SECTION (on Linux, which has none, left in the state of an
+// unowned one for the layer's Linux modules to give a meaning).
+inline constexpr size_t kSharedLockSize = 40;
+void InitSharedLock(void* section);
+void DeleteSharedLock(void* section);
 
 // ---------------------------------------------------------------------------
 // One-time work
@@ -189,9 +194,28 @@ void ResetOnceFlag(OnceFlag* flag);
 // ---------------------------------------------------------------------------
 // System queries
 
+// What the system's version query reports: Windows' OSVERSIONINFOEXA, field
+// for field, at the same offsets (the Win32 backend checks them).
+struct VersionRecord {
+  uint32_t recordSize;  // in: the record size to ask with, 156 or 148 (the plain record)
+  uint32_t majorVersion;
+  uint32_t minorVersion;
+  uint32_t buildNumber;
+  uint32_t platformId;
+  char servicePack[128];
+  uint16_t servicePackMajor;
+  uint16_t servicePackMinor;
+  uint16_t suiteMask;
+  uint8_t productType;
+  uint8_t reserved;
+};
+static_assert(sizeof(VersionRecord) == 156, "VersionRecord is OSVERSIONINFOEXA's size");
+inline constexpr uint32_t kPlainVersionRecordSize = 148;
+
 // Fills `record` the way GetVersionExA does, honouring the size that the
-// caller put into record->dwOSVersionInfoSize. False when the system refuses.
-bool QueryVersion(OSVERSIONINFOEXA* record);
+// caller put into record->recordSize: with the plain size only the first 148
+// bytes are written. False when the system refuses.
+bool QueryVersion(VersionRecord* record);
 
 enum class KernelVersionResult {
   kUnavailable,  // no kernel version query on this system
@@ -212,107 +236,6 @@ bool QueryCounterFrequency(int64_t* ticksPerSecond);
 
 void* AllocateBlock(size_t size);
 void FreeBlock(void* block);
-
-// ===========================================================================
-// Files that zninfo edits and reads while the library may be running: the
-// settings file is replaced whole in one step, and log files are read while a
-// process writes them. Paths are UTF-8. A call that fails says why in `error`
-// (which may be null): the system's code and its own words for it.
-
-struct FileError {
-  uint32_t code = 0;    // GetLastError() on Windows, errno on POSIX
-  char text[256] = {};  // the system's message for it, NUL-terminated
-  // The call met a file that another process has open, as the library has
-  // its settings file for a moment while it loads: the same call may work a
-  // moment later. Only MoveFileOver says so.
-  bool busy = false;
-};
-
-// Opens an existing file for reading without keeping anyone out: a process
-// may be writing to it (a log) or replacing it meanwhile.
-FileHandle OpenForReadingShared(const char* path, FileError* error);
-
-// Reads up to `size` bytes at the current position; `*count` is how many
-// came, 0 at the end of the file.
-bool ReadSome(FileHandle file, void* buffer, uint32_t size, uint32_t* count, FileError* error);
-
-// Moves the position of an open file to `offset` from its start.
-bool SeekTo(FileHandle file, uint64_t offset);
-
-// What tells one file from another on its volume, whatever its name: a log
-// that is replaced under its name by a new file (inode, file ID) is a new
-// file even when it is as long as the old one.
-struct FileIdentity {
-  uint64_t volume = 0;
-  uint64_t file = 0;
-  bool operator==(const FileIdentity& other) const {
-    return volume == other.volume && file == other.file;
-  }
-  bool operator!=(const FileIdentity& other) const { return !(*this == other); }
-};
-bool GetFileIdentity(FileHandle file, FileIdentity* identity);
-
-// Whether this process may make entries in the folder at `path`, or write to
-// the file at `path`, asked without making or opening anything for writing:
-// zninfo tells whether the library's first log line can make its folder and
-// file. False with the system's reason.
-bool MayWrite(const char* path, FileError* error);
-
-// Creates `path` for writing; fails when something already exists there (a
-// link too, which is not followed), so that two editors never write the same
-// new file. Only its owner may read it until TakeOverAccess gives it its
-// permissions.
-FileHandle CreateNewFile(const char* path, FileError* error);
-
-// Writes all `size` bytes at the current position.
-bool WriteAll(FileHandle file, const void* data, size_t size, FileError* error);
-
-// Returns once the file's content is on the disk, so that a full disk shows
-// before the file is moved into place rather than after.
-bool FlushToDisk(FileHandle file, FileError* error);
-
-// Moves the file `from` to `to` in one step, as one rename: a reader that
-// opens `to` meanwhile finds the old file or the new one, never none and
-// never a mix, and whatever fails, one of them is there. With
-// `replaceExisting` what is at `to` is replaced (a link itself, not what it
-// names); without it the move fails when `to` exists. On Windows the new
-// file takes the old one's attributes first; a read-only file at `to` is
-// replaced only with `evenReadOnly`, and the new file is read-only then.
-// A move that another process's open handle refuses says so in error->busy;
-// it has changed nothing, and may simply be made again.
-bool MoveFileOver(const char* from, const char* to, bool replaceExisting, bool evenReadOnly,
-                  FileError* error);
-
-bool RemoveFile(const char* path, FileError* error);
-
-// Creates the last folder of `path`; the parent must exist.
-bool CreateFolder(const char* path, FileError* error);
-
-// Removes the folder `path` only when it holds nothing, in one step, so that
-// nothing another process put there meanwhile is lost.
-bool RemoveEmptyFolder(const char* path, FileError* error);
-
-// Writes into `buffer` (`size` bytes) the file that `path` names once its
-// symbolic links are followed: an edit replaces the file a link names and
-// keeps the link. `path` itself when it is no link or does not exist. False
-// when a link cannot be read, links loop, or the result does not fit.
-bool FollowLinks(const char* path, char* buffer, size_t size, FileError* error);
-
-// Whether `path` itself is a symbolic link (on Windows any reparse point),
-// whatever it names.
-bool IsLink(const char* path);
-
-// Whether the file at `path` is read-only as a person made it so: the
-// read-only attribute on Windows, no write permission for anyone on Linux.
-// False for a file that does not exist.
-bool IsReadOnly(const char* path);
-
-// Gives the new file `newFile`, open as `file` and still empty, the owner and
-// the permissions (on Windows the security descriptor, as far as this
-// process may set it) of `oldFile`, so that filling it and moving it over
-// `oldFile` lets nobody new read it. With `oldFile` null or missing it gets
-// those of any new file of this process.
-bool TakeOverAccess(FileHandle file, const char* newFile, const char* oldFile, FileError* error);
 
 }  // namespace zn::platform
 

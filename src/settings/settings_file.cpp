@@ -1,13 +1,8 @@
-// settings_file.cpp - reading and parsing the settings file.
+// settings_file.cpp - parsing the settings file's text.
 
 #include "settings/settings_file.h"
 
 #include <string.h>
-
-#include <memory>
-
-#include "frame/maker_folder.h"
-#include "platform/platform.h"
 
 namespace zn::settings {
 namespace {
@@ -57,32 +52,6 @@ void ParseSettings(const char* text, SettingsMap* map) {
     if (line.kind == LineKind::kKeyOnly || line.kind == LineKind::kKeyValue)
       (*map)[line.key] = line.value;
   }
-}
-
-bool GetSettingsFilePath(char (&buffer)[1024]) {
-  char folder[frame::kPathBufferSize] = {};
-  memset(buffer, 0, sizeof(buffer));
-  return frame::GetMakerFolder(folder) && frame::JoinPath(buffer, folder, kSettingsFileName);
-}
-
-SettingsMap ReadSettingsFile() {
-  SettingsMap map;
-  char path[frame::kPathBufferSize];
-  if (!GetSettingsFilePath(path)) return map;
-
-  // Closed on every way out, the exception of a failed allocation included:
-  // a file left open would keep editors from saving it while the host runs.
-  const platform::ScopedFile file(platform::OpenForReading(path));
-  if (!file.IsValid()) return map;
-
-  uint64_t size = 0;
-  if (platform::GetFileSize(file.Get(), &size) && size <= kMaxSettingsFileSize) {
-    // One byte more than the file, zero-filled: the text always ends in NUL.
-    std::unique_ptr<char[]> text(new char[size + 1]());
-    if (platform::ReadFile(file.Get(), text.get(), static_cast<uint32_t>(size)))
-      ParseSettings(text.get(), &map);
-  }
-  return map;
 }
 
 }  // namespace zn::settings

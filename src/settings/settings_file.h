@@ -1,6 +1,7 @@
-// settings_file.h - the settings file "debug.txt" and its parser.
+// settings_file.h - the settings file's format and its parser.
 //
-// The file is read once, at load, into a map of key texts to value texts.
+// The file (paths/: "debug.txt" in the maker folder) is read once, at load,
+// into a map of key texts to value texts.
 // Format: lines split at LF; '#' as the first non-blank character makes a
 // comment; "key = value" splits at the first '='; a line without '=' is a key
 // with an empty value; keys and values lose leading blanks and trailing
@@ -17,8 +18,6 @@
 namespace zn::settings {
 
 using SettingsMap = std::map<std::string, std::string>;
-
-inline constexpr const char kSettingsFileName[] = "debug.txt";
 
 // A debug settings file is a handful of lines; anything larger is not one.
 inline constexpr size_t kMaxSettingsFileSize = size_t{64} * 1024;
@@ -44,14 +43,6 @@ struct ParsedLine {
 // Parses the line of `text` that starts at `lineStart` (ending after its LF,
 // or at the NUL) and returns where the next line starts, or null at the end.
 const char* ParseLine(const char* lineStart, ParsedLine* line);
-
-// Reads the settings file from the maker folder. Empty when the file is
-// missing, unreadable, larger than kMaxSettingsFileSize, or its path would
-// not fit its buffer.
-SettingsMap ReadSettingsFile();
-
-// The path of the settings file; false when it would not fit.
-bool GetSettingsFilePath(char (&buffer)[1024]);
 
 }  // namespace zn::settings
 

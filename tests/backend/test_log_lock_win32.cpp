@@ -51,7 +51,7 @@ TEST_F(AffinityTest, LogLockSpinsOnTwoCoresAndNotOnOne) {
     DWORD_PTR mask;
     ULONG_PTR spinCount;
   } const cases[] = {{"one core", LowestCores(1), 0},
-                     {"two cores", twoCores, kLogLockSpinCount},
+                     {"two cores", twoCores, kLockSpinCount},
                      {"one core again", twoCores & ~LowestCores(1), 0}};
   for (const auto& c : cases) {
     ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), c.mask)) << c.name;

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "fake/fake_platform.h"
 #include "guest/guest.h"
-#include "platform/fake/fake_platform.h"
 #include "znutils.h"
 
 namespace {

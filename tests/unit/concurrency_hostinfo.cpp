@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "fake/fake_platform.h"
 #include "hostinfo/hostinfo.h"
-#include "platform/fake/fake_platform.h"
 #include "settings/config.h"
 #include "znutils.h"
 

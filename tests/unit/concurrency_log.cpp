@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "fake/fake_platform.h"
 #include "log/log_file.h"
-#include "platform/fake/fake_platform.h"
 #include "settings/config.h"
 #include "znutils.h"
 
@@ -64,7 +64,7 @@ TEST_F(LogRaceTest, FirstCallsRaceAndEveryLineArrivesWhole) {
 
   EXPECT_EQ(platform_.state().calls.allocateBlock, 1);
   EXPECT_EQ(platform_.state().calls.openForWriting, 1);
-  EXPECT_EQ(platform_.state().calls.writeFile, kThreads * kLinesPerThread);
+  EXPECT_EQ(platform_.state().calls.writeBytes, kThreads * kLinesPerThread);
 
   const std::string& file = platform_.state().files[kLogFile];
   std::vector<int> next(kThreads, 0);  // each thread's lines keep their order
@@ -141,7 +141,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 // each time, and now and then a sleep, which hands the processor over even
 // when there is only one.
 void PauseBeforeTheWrite(fake::HookedCall call) {
-  if (call != fake::HookedCall::kWriteFile) return;
+  if (call != fake::HookedCall::kWriteBytes) return;
   thread_local int writes = 0;
   if (++writes % 16 == 0)
     std::this_thread::sleep_for(std::chrono::microseconds(20));

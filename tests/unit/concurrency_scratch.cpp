@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/fake/fake_platform.h"
+#include "fake/fake_platform.h"
 #include "scratch/scratch.h"
 #include "znutils.h"
 

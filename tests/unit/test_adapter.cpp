@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
+#include "fake/fake_platform.h"
 #include "hostinfo/hostinfo.h"
 #include "log/log_file.h"
-#include "platform/fake/fake_platform.h"
 #include "settings/config.h"
 #include "znutils.h"
 

@@ -8,8 +8,8 @@
 
 #include <string>
 
+#include "fake/fake_platform.h"
 #include "hostinfo/hostinfo.h"
-#include "platform/fake/fake_platform.h"
 #include "znutils.h"
 
 namespace zn::hostinfo {

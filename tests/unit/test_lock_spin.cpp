@@ -18,18 +18,18 @@ struct SpinCase {
 class LogLockSpinCountTest : public testing::TestWithParam<SpinCase> {};
 
 TEST_P(LogLockSpinCountTest, SpinsOnlyWhereTheOwnerCanRunBesideTheWaiter) {
-  EXPECT_EQ(LogLockSpinCount(GetParam().processMask), GetParam().spinCount);
+  EXPECT_EQ(LockSpinCount(GetParam().processMask), GetParam().spinCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, LogLockSpinCountTest,
                          testing::Values(SpinCase{"FirstCoreOnly", 0x1, 0},
                                          SpinCase{"SecondCoreOnly", 0x2, 0},
                                          SpinCase{"LastCoreOnly", uint64_t{1} << 63, 0},
-                                         SpinCase{"TwoCores", 0x3, kLogLockSpinCount},
-                                         SpinCase{"TwoCoresApart", 0x101, kLogLockSpinCount},
-                                         SpinCase{"FourCores", 0xF, kLogLockSpinCount},
-                                         SpinCase{"EveryCore", ~uint64_t{0}, kLogLockSpinCount},
-                                         SpinCase{"Unknown", 0, kLogLockSpinCount}),
+                                         SpinCase{"TwoCores", 0x3, kLockSpinCount},
+                                         SpinCase{"TwoCoresApart", 0x101, kLockSpinCount},
+                                         SpinCase{"FourCores", 0xF, kLockSpinCount},
+                                         SpinCase{"EveryCore", ~uint64_t{0}, kLockSpinCount},
+                                         SpinCase{"Unknown", 0, kLockSpinCount}),
                          [](const testing::TestParamInfo<SpinCase>& info) {
                            return info.param.name;
                          });

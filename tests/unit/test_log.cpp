@@ -8,13 +8,22 @@
 
 #include <string>
 
+#include "fake/fake_platform.h"
 #include "log/log_file.h"
-#include "platform/fake/fake_platform.h"
+#include "paths/log_file_name.h"
 #include "settings/config.h"
 #include "znutils.h"
 
 namespace zn::log {
 namespace {
+
+// The log file's name and the index check are the paths' rules.
+using paths::CheckInstanceIndex;
+using paths::DescribeIndexCheck;
+using paths::IndexCheck;
+using paths::IndexRefusal;
+using paths::IsUsableInstanceIndex;
+using paths::kIndexVariable;
 
 const std::string kMakerFolder = "C:\\Users\\zn\\AppData\\Roaming\\Tessarin2";
 const std::string kLogFolder = kMakerFolder + "\\gpu_bug";
@@ -122,7 +131,7 @@ TEST_F(LogTest, FileReceivesTheLinesByteForByte) {
   EXPECT_EQ(file.substr(0, 38), first);
   EXPECT_EQ(file.substr(38, second.size()), second);
   EXPECT_EQ(file.substr(38 + second.size()), "GL  " + std::string(8185, 'm') + "\r\n");
-  EXPECT_EQ(state().calls.writeFile, 3);  // one write per line
+  EXPECT_EQ(state().calls.writeBytes, 3);  // one write per line
 }
 
 TEST_F(LogTest, MessageIsNeverUsedAsAFormatAgain) {
@@ -137,7 +146,7 @@ TEST_F(LogTest, FirstPassingCallMakesTheLogFolderAndFileOnce) {
   Log(true, "GL", "two");
   EXPECT_TRUE(HasFolder(kLogFolder));
   EXPECT_EQ(state().files[kLogFile], "GL  one\r\nGL  two\r\n");
-  EXPECT_EQ(state().calls.makeDirectory, 1);
+  EXPECT_EQ(state().calls.makeFolder, 1);
   EXPECT_EQ(state().calls.allocateBlock, 1);
   EXPECT_EQ(state().calls.openForWriting, 1);
 }
@@ -145,7 +154,7 @@ TEST_F(LogTest, FirstPassingCallMakesTheLogFolderAndFileOnce) {
 TEST_F(LogTest, ExistingLogFolderIsUsedAsItIs) {
   state().directories.insert(kLogFolder);
   Log(true, "GL", "abc");
-  EXPECT_EQ(state().calls.makeDirectory, 0);
+  EXPECT_EQ(state().calls.makeFolder, 0);
   EXPECT_EQ(state().files[kLogFile], "GL  abc\r\n");
 }
 
@@ -160,7 +169,7 @@ TEST_F(LogTest, MissingMakerFolderSilencesTheLogForGood) {
   EXPECT_EQ(Log(false, "GL", "abc"), "");
   EXPECT_FALSE(HasFolder(kLogFolder));
   EXPECT_TRUE(state().files.empty());
-  EXPECT_EQ(state().calls.makeDirectory, 1);
+  EXPECT_EQ(state().calls.makeFolder, 1);
   EXPECT_EQ(state().calls.openForWriting, 1);
 }
 
@@ -172,7 +181,7 @@ TEST_F(LogTest, AppDataFolderTooLongForItsBufferSilencesTheLog) {
   SetConfig(1, false);
   EXPECT_EQ(Log(true, "GL", "abc"), "");
   EXPECT_TRUE(state().files.empty());
-  EXPECT_EQ(state().calls.makeDirectory, 0);
+  EXPECT_EQ(state().calls.makeFolder, 0);
   EXPECT_EQ(state().calls.openForWriting, 0);
 }
 
@@ -180,7 +189,7 @@ TEST_F(LogTest, FileNamedLikeTheLogFolderSilencesTheLog) {
   state().files[kLogFolder] = "not a folder";
   SetConfig(1, true);
   EXPECT_EQ(Log(true, "GL", "abc"), "");
-  EXPECT_EQ(state().calls.makeDirectory, 0);
+  EXPECT_EQ(state().calls.makeFolder, 0);
   EXPECT_EQ(state().files.size(), 1u);
   EXPECT_EQ(state().files[kLogFolder], "not a folder");
 }
@@ -200,7 +209,7 @@ TEST_F(LogTest, FailedSinkAllocationIsSilentAndNotRetried) {
   EXPECT_EQ(Log(true, "GL", "abc"), "");
   EXPECT_EQ(Log(true, "GL", "abc"), "");
   EXPECT_EQ(state().calls.allocateBlock, 1);
-  EXPECT_EQ(state().calls.makeDirectory, 0);
+  EXPECT_EQ(state().calls.makeFolder, 0);
   EXPECT_TRUE(state().files.empty());
 }
 
@@ -215,7 +224,7 @@ TEST_F(LogTest, FileThatCannotBePositionedSilencesTheLog) {
   EXPECT_EQ(Log(true, "GL", "abc"), "");
   EXPECT_EQ(Log(true, "GL", "abc"), "");
   EXPECT_EQ(state().files[kLogFile], "old\r\n");
-  EXPECT_EQ(state().calls.writeFile, 0);
+  EXPECT_EQ(state().calls.writeBytes, 0);
   EXPECT_EQ(fake::OpenFileCount(), 0);
 }
 

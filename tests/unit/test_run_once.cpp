@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "base/run_once.h"
-#include "platform/fake/fake_platform.h"
+#include "fake/fake_platform.h"
+#include "platform/run_once.h"
 
-namespace zn::base {
+namespace zn::platform {
 namespace {
 
 // Holds the first caller inside its work until the test lets it go.
@@ -125,4 +125,4 @@ TEST(RunOnce, AfterTheWorkIsDoneCallersReturnWithoutThePlatform) {
 }
 
 }  // namespace
-}  // namespace zn::base
+}  // namespace zn::platform

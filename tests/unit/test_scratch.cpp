@@ -5,7 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "platform/fake/fake_platform.h"
+#include "fake/fake_platform.h"
 #include "scratch/scratch.h"
 #include "znutils.h"
 

@@ -9,10 +9,13 @@
 #include <new>
 #include <string>
 
-#include "frame/attach.h"
-#include "platform/fake/fake_platform.h"
+#include "fake/fake_platform.h"
+#include "module/attach.h"
+#include "paths/maker_folder.h"
 #include "settings/config.h"
+#include "settings/settings_decode.h"
 #include "settings/settings_file.h"
+#include "settings/settings_read.h"
 
 // Allocation failures on demand: while armed, the allocation that the
 // countdown reaches throws std::bad_alloc, as an exhausted heap would.
@@ -35,6 +38,10 @@ void operator delete(void* block, size_t) noexcept { free(block); }
 
 namespace zn::settings {
 namespace {
+
+// The path is the paths' rule, and applying the settings is the load's.
+using module::ApplySettings;
+using paths::GetSettingsFilePath;
 
 // Fails the allocation after `count` more have succeeded.
 void FailAllocationAfter(long count) {
@@ -136,7 +143,7 @@ TEST_F(SettingsFileTest, FileAboveTheSizeCapIsIgnored) {
 
   platform_.state().files[kSettingsPath] = text + "#";
   EXPECT_TRUE(ReadSettingsFile().empty());
-  EXPECT_EQ(platform_.state().calls.readFile, 1);  // the oversized file is never read
+  EXPECT_EQ(platform_.state().calls.readBytes, 1);  // the oversized file is never read
 }
 
 TEST_F(SettingsFileTest, WithoutAppDataFolderLooksBelowTheDriveRoot) {
@@ -220,7 +227,7 @@ TEST_P(ApplyTest, SetsFieldsAndPrintsNotices) {
   EXPECT_EQ(config.gpuVersion, c.gpuVersion);
   EXPECT_EQ(config.disableFenceSync, c.disableFenceSync);
   EXPECT_EQ(printed, c.printed);
-  EXPECT_EQ(platform_.state().calls.openConsole, c.console);
+  EXPECT_EQ(platform_.state().calls.openConsoleWindow, c.console);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -319,7 +326,7 @@ TEST_F(ConfigTest, LoadWithoutSettingsFileLeavesEveryByteZero) {
   ZnConfig dirty;
   memset(&dirty, 0xFF, sizeof(dirty));
   ReplaceConfig(dirty);
-  frame::AttachProcess(nullptr);
+  module::AttachProcess(nullptr);
   EXPECT_EQ(CountNonZero(*znGetConfig()), 0u);
   EXPECT_EQ(platform_.state().calls.disableThreadNotifications, 1);
 }
@@ -332,7 +339,7 @@ TEST_F(ConfigTest, LoadAppliesTheFileAndKeepsReservedStretchesZero) {
   ReplaceConfig(dirty);
 
   testing::internal::CaptureStdout();
-  frame::AttachProcess(nullptr);
+  module::AttachProcess(nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "force gpu verison=2!\r\n");
 
   const ZnConfig& config = *znGetConfig();
@@ -355,7 +362,7 @@ TEST_F(ConfigTest, SetConfigReplacesEveryByteBehindTheSamePointer) {
   EXPECT_EQ(memcmp(znGetConfig(), &mine, sizeof(mine)), 0);
   EXPECT_EQ(TraceLevel(), mine.traceLevel);
   EXPECT_EQ(ConsoleFlag(), mine.console != 0);
-  EXPECT_EQ(platform_.state().calls.openConsole, 0);  // a replacement opens no console
+  EXPECT_EQ(platform_.state().calls.openConsoleWindow, 0);  // a replacement opens no console
 
   znSetConfig(nullptr);  // refused: the record stays
   EXPECT_EQ(memcmp(znGetConfig(), &mine, sizeof(mine)), 0);

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <exception>
 
+#include "base/compiler.h"
 #include "platform/win32/thread_records.h"
 #include "platform/win32/windows_support.h"
 
@@ -79,7 +80,7 @@ Globals* ThreadGlobals() noexcept {
 // After FreeLibrary, threads that threw inside the DLL must not call back into
 // unmapped code when they end; freeing the slot runs the callback for every
 // thread's globals now. Runs with the DLL's other exit-time destruction.
-__attribute__((destructor)) void ReleaseSlot() {
+ZN_RUN_AT_UNLOAD void ReleaseSlot() {
   if (g_slot != FLS_OUT_OF_INDEXES) FlsFree(g_slot);
 }
 

@@ -158,10 +158,10 @@ TEST_P(RefusedIndex, IsReportedWithTheLibrarysReasonAndTreatedAsUnset) {
   const ZninfoRun run = Zninfo(home, {"--json"}, {{"zn_index", index}});
   ASSERT_FALSE(run.report.is_discarded()) << run.output;
   const std::string folder = run["/log/folder/path"].get<std::string>();
-  const log::IndexCheck check = log::CheckInstanceIndex(index.c_str(), folder.c_str());
-  ASSERT_NE(check.refusal, log::IndexRefusal::kNone);
+  const paths::IndexCheck check = paths::CheckInstanceIndex(index.c_str(), folder.c_str());
+  ASSERT_NE(check.refusal, paths::IndexRefusal::kNone);
   char reason[256];
-  log::DescribeIndexCheck(check, reason, sizeof(reason));
+  paths::DescribeIndexCheck(check, reason, sizeof(reason));
   EXPECT_EQ(run["/log/index/set"], true);
   EXPECT_EQ(run["/log/index/used"], false);
   EXPECT_EQ(run["/log/index/refusal"], reason);

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/fake/fake_platform.h"
+#include "fake/fake_platform.h"
 
 namespace zn::zninfo {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/fake/fake_platform.h"
+#include "fake/fake_platform.h"
 #include "zninfo/logs/log_copy.h"
 #include "zninfo/logs/log_tail.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_platform.h"
+#include "fake/fake_platform.h"
 #include "zninfo/logs/log_folder.h"
 
 namespace zn::zninfo {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_platform.h"
+#include "fake/fake_platform.h"
 #include "tools/logs/read_hook.h"
 #include "zninfo/logs/log_follow.h"
 #include "zninfo/logs/log_tail.h"

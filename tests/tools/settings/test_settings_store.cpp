@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/fake/fake_platform.h"
+#include "fake/fake_platform.h"
 #include "settings/settings_file.h"
 #include "zninfo/settings/settings_edit.h"
 #include "zninfo/settings/settings_store.h"

@@ -1,11 +1,11 @@
 // run_once_throwing_work.cpp - must not compile: first-use work that may
 // throw would leave every later caller of the flag waiting for ever.
 
-#include "base/run_once.h"
+#include "platform/run_once.h"
 
 void MayThrow();
 
 void FirstUse() {
-  static zn::base::RunOnce once;
+  static zn::platform::RunOnce once;
   once.Run([] { MayThrow(); });
 }

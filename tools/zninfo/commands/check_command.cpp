@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "paths/maker_folder.h"
 #include "settings/settings_file.h"
 #include "zninfo/commands/command.h"
 #include "zninfo/settings/settings_state.h"
@@ -55,7 +56,7 @@ Report BuildCheckReport(const std::string& file) {
   std::string path = file;
   if (path.empty()) {
     char libraryPath[1024];
-    if (!settings::GetSettingsFilePath(libraryPath)) {
+    if (!paths::GetSettingsFilePath(libraryPath)) {
       j["file"] = "";
       j["error"] = "the settings file's path does not fit in 1023 characters";
       report.exitStatus = kExitFailed;

@@ -6,10 +6,10 @@
 #include <functional>
 #include <memory>
 
-#include "platform/platform.h"
 #include "settings/settings_file.h"
 #include "zninfo/commands/command.h"
 #include "zninfo/commands/support_commands.h"
+#include "zninfo/host/files.h"
 #include "zninfo/host/host.h"
 #include "zninfo/host/library_paths.h"
 #include "zninfo/settings/settings_edit.h"
@@ -129,8 +129,8 @@ Report EditSettings(const SupportPaths& paths, const char* command, bool force,
   }
   // Only a folder that holds nothing goes, in one step: whatever else is in
   // it (a log folder, another file) was not made by this edit.
-  if ((done.removed || !folderExisted) &&
-      platform::RemoveEmptyFolder(paths.makerFolder.c_str(), nullptr) && done.removed)
+  if ((done.removed || !folderExisted) && RemoveEmptyFolder(paths.makerFolder.c_str(), nullptr) &&
+      done.removed)
     report.json["message"] = report.json["message"].get<std::string>() +
                              ", and so is the maker folder, which held nothing else";
   return report;
@@ -217,7 +217,7 @@ Report BuildInitReport(const SupportPaths& paths) {
   const std::string text = InitialSettingsText(kNativeLineEnd);
   const StoreResult stored = StoreFile(path, text, false);
   if (!stored.ok) {
-    if (!folderExisted) platform::RemoveEmptyFolder(paths.makerFolder.c_str(), nullptr);
+    if (!folderExisted) RemoveEmptyFolder(paths.makerFolder.c_str(), nullptr);
     return EditReport("init", path, "failed", stored.why + "; " + path + " was not made", nullptr);
   }
   return EditReport("init", path, "created", "made, with every key listed and commented out",
@@ -235,7 +235,7 @@ Report BuildUnsetReport(const SupportPaths& paths, const std::string& key, bool 
   // A link that names nothing (or loops) is no missing file: the edit says
   // what is wrong with it.
   if (!paths.settingsFile.empty() && !platform::PathExists(paths.settingsFile.c_str()) &&
-      !platform::IsLink(paths.settingsFile.c_str()))
+      !IsLink(paths.settingsFile.c_str()))
     return EditReport("unset", paths.settingsFile, "unchanged",
                       "there is no settings file, so no line sets " + key, &kNoFile);
   return EditSettings(paths, "unset", force, [&](const FileRead& before) {

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/platform.h"
 #include "zninfo/commands/command.h"
+#include "zninfo/host/files.h"
 #include "zninfo/host/host.h"
 #include "zninfo/host/library.h"
 #include "zninfo/host/library_paths.h"
@@ -68,8 +68,7 @@ Report BuildGpuReport(Library& library, const std::vector<std::string>& texts) {
   // The library logs the version it was given; in zninfo that line goes to
   // zninfo's own log file, never to the application's.
   const ZnConfig& config = *e.getConfig();
-  const std::string ownLog =
-      LibraryPaths().logFolder + platform::kPathSeparator + "gpu-" + OwnInstanceIndex() + ".txt";
+  const std::string ownLog = LogFilePath(LibraryPaths().logFolder, OwnInstanceIndex());
   j["libraryLog"] = config.traceLevel >= 1 && config.console == 0 ? Json(ownLog) : Json(nullptr);
   return report;
 }

@@ -8,10 +8,10 @@
 #include <memory>
 #include <optional>
 
-#include "log/log_file.h"
-#include "platform/platform.h"
+#include "paths/log_file_name.h"
 #include "zninfo/commands/command.h"
 #include "zninfo/commands/support_commands.h"
+#include "zninfo/host/files.h"
 #include "zninfo/host/host.h"
 #include "zninfo/host/library_paths.h"
 #include "zninfo/logs/log_copy.h"
@@ -30,14 +30,20 @@ constexpr size_t kFollowStartLines = 10;
 bool LogFileFor(const SupportPaths& paths, const std::string* index, std::string* path,
                 std::string* why) {
   const std::string chosen = index != nullptr ? *index : paths.index;
-  const log::IndexCheck check = log::CheckInstanceIndex(chosen.c_str(), paths.logFolder.c_str());
-  if (check.refusal != log::IndexRefusal::kNone) {
+  const paths::IndexCheck check =
+      paths::CheckInstanceIndex(chosen.c_str(), paths.logFolder.c_str());
+  if (check.refusal != paths::IndexRefusal::kNone) {
     char reason[256];
-    log::DescribeIndexCheck(check, reason, sizeof(reason));
+    paths::DescribeIndexCheck(check, reason, sizeof(reason));
     *why = "the library refuses the instance index \"" + chosen + "\": it " + reason;
     return false;
   }
-  *path = paths.logFolder + platform::kPathSeparator + "gpu-" + chosen + ".txt";
+  *path = LogFilePath(paths.logFolder, chosen);
+  if (path->empty()) {
+    *why = "the log file's path for the instance index \"" + chosen +
+           "\" is longer than the library takes";
+    return false;
+  }
   return true;
 }
 
@@ -60,7 +66,7 @@ Json LogFilesOf(const SupportPaths& paths, bool* failed) {
   const bool missing = !listed && !platform::PathExists(paths.logFolder.c_str());
   if (missing) why = "it does not exist yet: the first log line makes it";
   *failed = !listed && !missing;
-  return LogFilesJson(paths.logFolder, listed, why, files, "gpu-" + paths.index + ".txt");
+  return LogFilesJson(paths.logFolder, listed, why, files, LogFileName(paths.index));
 }
 
 Json TailOf(const std::string& path, size_t lines, std::string* shown) {

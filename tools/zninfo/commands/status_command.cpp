@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "frame/maker_folder.h"
-#include "log/log_file.h"
-#include "platform/platform.h"
+#include "paths/log_file_name.h"
+#include "paths/maker_folder.h"
 #include "zninfo/commands/command.h"
+#include "zninfo/host/files.h"
 #include "zninfo/host/host.h"
 #include "zninfo/host/library.h"
 #include "zninfo/host/library_paths.h"
@@ -49,10 +49,10 @@ Json IndexJson(const std::string& logFolder) {
     return j;
   }
   j["value"] = value;
-  const log::IndexCheck check = log::CheckInstanceIndex(value.c_str(), logFolder.c_str());
+  const paths::IndexCheck check = paths::CheckInstanceIndex(value.c_str(), logFolder.c_str());
   char refusal[256];
-  log::DescribeIndexCheck(check, refusal, sizeof(refusal));
-  const bool used = check.refusal == log::IndexRefusal::kNone;
+  paths::DescribeIndexCheck(check, refusal, sizeof(refusal));
+  const bool used = check.refusal == paths::IndexRefusal::kNone;
   j["used"] = used;
   j["refusal"] = used ? Json(nullptr) : Json(refusal);
   return j;
@@ -62,8 +62,7 @@ Json LogJson(const SupportPaths& paths, const ZnConfig& config) {
   Json indexJson = IndexJson(paths.logFolder);
   // As the library does with a name that does not fit: no index.
   if (paths.index.empty()) indexJson["used"] = false;
-  char file[frame::kPathBufferSize];
-  frame::JoinPath(file, paths.logFolder.c_str(), ("gpu-" + paths.index + ".txt").c_str());
+  const std::string file = LogFilePath(paths.logFolder, paths.index);
 
   Json fileJson = FileJson(file, "exists");
   Json held = false;
@@ -104,8 +103,9 @@ Json LogJson(const SupportPaths& paths, const ZnConfig& config) {
   j["folder"] = std::move(folder);
   j["index"] = std::move(indexJson);
   j["file"] = std::move(fileJson);
-  j["sizeLimit"] = log::kSizeLimit;
-  j["emptiedAtNextStart"] = j["file"].contains("size") && j["file"]["size"] > log::kSizeLimit;
+  j["sizeLimit"] = paths::kLogFileSizeLimit;
+  j["emptiedAtNextStart"] =
+      j["file"].contains("size") && j["file"]["size"] > paths::kLogFileSizeLimit;
   return j;
 }
 
@@ -188,11 +188,11 @@ std::string LogText(const Json& log, const Json& config) {
   else if (!file.contains("size"))
     size = "size unknown";
   else if (log["emptiedAtNextStart"].get<bool>())
-    size = Size(file) + " bytes: above the limit of " + std::to_string(log::kSizeLimit) +
+    size = Size(file) + " bytes: above the limit of " + std::to_string(paths::kLogFileSizeLimit) +
            ", so the next process that logs empties it";
   else
     size = Size(file) + " bytes: kept at the next start (emptied above " +
-           std::to_string(log::kSizeLimit) + ")";
+           std::to_string(paths::kLogFileSizeLimit) + ")";
   t += Row("size", size);
   if (file["heldByAnotherProcess"].is_null())
     t += Row("in use", "holder unknown (" + StringOf(file, "heldUnknown") + ")");

@@ -1,35 +1,44 @@
 // library_paths.cpp - where the library's files are, worked out by the
-// library's own code.
+// library's own code (paths/).
 
 #include <vector>
 
-#include "frame/maker_folder.h"
-#include "log/log_file.h"
-#include "platform/platform.h"
-#include "settings/settings_file.h"
+#include "paths/log_file_name.h"
+#include "paths/maker_folder.h"
 #include "zninfo/host/host.h"
 #include "zninfo/host/library_paths.h"
 
 namespace zn::zninfo {
 
 SupportPaths LibraryPaths() {
-  SupportPaths paths;
-  char maker[frame::kPathBufferSize];
-  if (!frame::GetMakerFolder(maker)) maker[0] = '\0';
-  paths.makerFolder = maker;
-  char settingsFile[frame::kPathBufferSize];
-  if (settings::GetSettingsFilePath(settingsFile)) paths.settingsFile = settingsFile;
-  char logFolder[frame::kPathBufferSize];
-  if (!frame::JoinPath(logFolder, maker, log::kLogFolderName)) logFolder[0] = '\0';
-  paths.logFolder = logFolder;
+  SupportPaths found;
+  char maker[paths::kPathBufferSize];
+  if (!paths::GetMakerFolder(maker)) maker[0] = '\0';
+  found.makerFolder = maker;
+  char settingsFile[paths::kPathBufferSize];
+  if (paths::GetSettingsFilePath(settingsFile)) found.settingsFile = settingsFile;
+  char logFolder[paths::kPathBufferSize];
+  if (!paths::JoinPath(logFolder, maker, paths::kLogFolderName)) logFolder[0] = '\0';
+  found.logFolder = logFolder;
 
   std::string index;
-  char file[frame::kPathBufferSize];
+  char file[paths::kPathBufferSize];
   if (ReadInstanceIndex(&index) &&
-      log::CheckInstanceIndex(index.c_str(), logFolder).refusal == log::IndexRefusal::kNone &&
-      frame::JoinPath(file, logFolder, ("gpu-" + index + ".txt").c_str()))
-    paths.index = index;
-  return paths;
+      paths::CheckInstanceIndex(index.c_str(), logFolder).refusal == paths::IndexRefusal::kNone &&
+      paths::LogFilePath(file, logFolder, index.c_str()))
+    found.index = index;
+  return found;
+}
+
+std::string LogFileName(const std::string& index) {
+  char name[paths::kPathBufferSize];
+  return paths::LogFileName(name, index.c_str()) ? std::string(name) : std::string();
+}
+
+std::string LogFilePath(const std::string& folder, const std::string& index) {
+  char file[paths::kPathBufferSize];
+  return paths::LogFilePath(file, folder.c_str(), index.c_str()) ? std::string(file)
+                                                                 : std::string();
 }
 
 bool ReadInstanceIndex(std::string* value) {

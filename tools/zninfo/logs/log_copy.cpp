@@ -6,21 +6,21 @@
 
 #include <vector>
 
-#include "platform/platform.h"
+#include "zninfo/host/files.h"
 
 namespace zn::zninfo {
 
 bool CopyLogFile(const std::string& path, const std::function<void(const std::string&)>& write,
                  bool* exists, std::string* why) {
-  platform::FileError error;
-  platform::ScopedFile file(platform::OpenForReadingShared(path.c_str(), &error));
+  FileError error;
+  platform::ScopedFile file(OpenForReadingShared(path.c_str(), &error));
   *exists = file.IsValid() || platform::PathExists(path.c_str());
   if (!file.IsValid()) {
     *why = error.text;
     return false;
   }
   uint64_t left = 0;
-  if (!platform::GetFileSize(file.Get(), &left)) {
+  if (!platform::FileSizeOf(file.Get(), &left)) {
     *why = "its size cannot be read";
     return false;
   }
@@ -29,7 +29,7 @@ bool CopyLogFile(const std::string& path, const std::function<void(const std::st
   while (left > 0) {
     const uint32_t want = static_cast<uint32_t>(left < buffer.size() ? left : buffer.size());
     uint32_t got = 0;
-    if (!platform::ReadSome(file.Get(), buffer.data(), want, &got, &error)) {
+    if (!ReadSome(file.Get(), buffer.data(), want, &got, &error)) {
       *why = error.text[0] != '\0' ? error.text : "it cannot be read";
       return false;
     }

@@ -12,14 +12,14 @@
 #include <type_traits>
 #include <vector>
 
-#include "log/log_file.h"
-#include "platform/platform.h"
+#include "paths/log_file_name.h"
+#include "zninfo/host/files.h"
 
 namespace zn::zninfo {
 namespace {
 
-constexpr char kPrefix[] = "gpu-";
-constexpr char kSuffix[] = ".txt";
+using paths::kLogFileNamePrefix;
+using paths::kLogFileNameSuffix;
 
 // Days since 1970-01-01 to a civil date, for any date of the proleptic
 // Gregorian calendar.
@@ -80,7 +80,7 @@ bool Utf8Name(const std::filesystem::path& name, std::string* utf8) {
 LogPlace CheckLogPlace(const std::string& makerFolder, const std::string& logFolder,
                        const std::string& file) {
   LogPlace place;
-  const auto refuse = [&place](const std::string& problem, const platform::FileError* error) {
+  const auto refuse = [&place](const std::string& problem, const FileError* error) {
     place.writable = false;
     place.problem = problem;
     if (error != nullptr) place.why = error->text;
@@ -90,26 +90,26 @@ LogPlace CheckLogPlace(const std::string& makerFolder, const std::string& logFol
     return refuse(
         "the maker folder " + makerFolder + " does not exist, and the library never makes it",
         nullptr);
-  platform::FileError error;
+  FileError error;
   if (!platform::PathExists(logFolder.c_str())) {
-    if (!platform::MayWrite(makerFolder.c_str(), &error))
+    if (!MayWrite(makerFolder.c_str(), &error))
       return refuse("the log folder cannot be made in " + makerFolder, &error);
     return place;
   }
   if (!platform::PathExists(file.c_str())) {
-    if (!platform::MayWrite(logFolder.c_str(), &error))
+    if (!MayWrite(logFolder.c_str(), &error))
       return refuse("the log file cannot be made in " + logFolder, &error);
     return place;
   }
-  if (!platform::MayWrite(file.c_str(), &error))
+  if (!MayWrite(file.c_str(), &error))
     return refuse("the log file " + file + " cannot be written", &error);
   return place;
 }
 
 bool LogFileIndex(const std::string& name, std::string* index) {
-  const size_t prefix = sizeof(kPrefix) - 1, suffix = sizeof(kSuffix) - 1;
-  if (name.size() < prefix + suffix || name.compare(0, prefix, kPrefix) != 0 ||
-      name.compare(name.size() - suffix, suffix, kSuffix) != 0)
+  const size_t prefix = sizeof(kLogFileNamePrefix) - 1, suffix = sizeof(kLogFileNameSuffix) - 1;
+  if (name.size() < prefix + suffix || name.compare(0, prefix, kLogFileNamePrefix) != 0 ||
+      name.compare(name.size() - suffix, suffix, kLogFileNameSuffix) != 0)
     return false;
   *index = name.substr(prefix, name.size() - prefix - suffix);
   return true;
@@ -139,7 +139,7 @@ bool ListLogFiles(const std::string& folder, std::vector<LogFileInfo>* files, st
     info.timeKnown = !ignored;
     if (info.timeKnown) info.lastWrite = SecondsSince1970(written);
     info.access = ProbeLogFile(info.path, &info.accessWhy);
-    info.emptiedAtNextStart = info.size > log::kSizeLimit;
+    info.emptiedAtNextStart = info.size > paths::kLogFileSizeLimit;
     files->push_back(std::move(info));
   }
   if (error) {

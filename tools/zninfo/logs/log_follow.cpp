@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/platform.h"
+#include "zninfo/host/files.h"
 #include "zninfo/logs/log_tail.h"
 
 namespace zn::zninfo {
@@ -24,7 +24,7 @@ constexpr size_t kCheckedBytes = 256;
 struct Poll {
   bool exists = false;
   uint64_t size = 0;
-  platform::FileIdentity identity;
+  FileIdentity identity;
   bool rewritten = false;  // the bytes before the position are not the ones read there
   std::string bytes;       // from the position asked for to the end, as far as it was read
 };
@@ -32,12 +32,11 @@ struct Poll {
 // Reads `size` bytes at `offset`; false when they cannot be had.
 bool ReadAt(platform::FileHandle file, uint64_t offset, size_t size, std::string* bytes) {
   bytes->assign(size, '\0');
-  if (!platform::SeekTo(file, offset)) return false;
+  if (!SeekTo(file, offset)) return false;
   size_t have = 0;
   while (have < size) {
     uint32_t got = 0;
-    if (!platform::ReadSome(file, &(*bytes)[have], static_cast<uint32_t>(size - have), &got,
-                            nullptr) ||
+    if (!ReadSome(file, &(*bytes)[have], static_cast<uint32_t>(size - have), &got, nullptr) ||
         got == 0)
       return false;
     have += got;
@@ -49,14 +48,14 @@ bool ReadAt(platform::FileHandle file, uint64_t offset, size_t size, std::string
 // out to be another one than `known`, shorter than it, or no longer holding
 // `before` just before it, and then the poll starts at 0 instead: the caller
 // tells which from `identity`, `size` and `rewritten`.
-Poll ReadFrom(const std::string& path, uint64_t position, const platform::FileIdentity& known,
+Poll ReadFrom(const std::string& path, uint64_t position, const FileIdentity& known,
               const std::string& before) {
   Poll poll;
-  platform::ScopedFile file(platform::OpenForReadingShared(path.c_str(), nullptr));
+  platform::ScopedFile file(OpenForReadingShared(path.c_str(), nullptr));
   if (!file.IsValid()) return poll;
-  poll.exists = platform::GetFileSize(file.Get(), &poll.size);
+  poll.exists = platform::FileSizeOf(file.Get(), &poll.size);
   if (!poll.exists) return poll;
-  platform::GetFileIdentity(file.Get(), &poll.identity);
+  GetFileIdentity(file.Get(), &poll.identity);
   if (poll.identity != known || poll.size < position) {
     position = 0;
   } else if (!before.empty() && before.size() <= position) {
@@ -67,11 +66,11 @@ Poll ReadFrom(const std::string& path, uint64_t position, const platform::FileId
       position = 0;
     }
   }
-  if (!platform::SeekTo(file.Get(), position)) return poll;
+  if (!SeekTo(file.Get(), position)) return poll;
   // Up to the end as it is while reading: what is read is what counts.
   char buffer[8192];
   uint32_t count = 0;
-  while (platform::ReadSome(file.Get(), buffer, sizeof(buffer), &count, nullptr) && count > 0)
+  while (ReadSome(file.Get(), buffer, sizeof(buffer), &count, nullptr) && count > 0)
     poll.bytes.append(buffer, count);
   return poll;
 }
@@ -116,7 +115,7 @@ void FollowLogFile(const std::string& path, size_t initialLines,
   take(first.bytes);
   saw(first.bytes);
   uint64_t position = first.end;
-  platform::FileIdentity identity = first.identity;
+  FileIdentity identity = first.identity;
   bool exists = first.read;
   while (keepGoing()) {
     std::this_thread::sleep_for(interval);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "zninfo/host/files.h"
 
 namespace zn::zninfo {
 namespace {
@@ -75,8 +75,8 @@ size_t TailStart(const std::string& text, size_t count) {
 
 LogTail ReadLogTail(const std::string& path, size_t count, uint32_t block) {
   LogTail tail;
-  platform::FileError error;
-  platform::ScopedFile file(platform::OpenForReadingShared(path.c_str(), &error));
+  FileError error;
+  platform::ScopedFile file(OpenForReadingShared(path.c_str(), &error));
   if (!file.IsValid()) {
     tail.exists = platform::PathExists(path.c_str());
     tail.why = error.text;
@@ -84,11 +84,11 @@ LogTail ReadLogTail(const std::string& path, size_t count, uint32_t block) {
   }
   tail.exists = true;
   uint64_t size = 0;
-  if (!platform::GetFileSize(file.Get(), &size)) {
+  if (!platform::FileSizeOf(file.Get(), &size)) {
     tail.why = "its size cannot be read";
     return tail;
   }
-  platform::GetFileIdentity(file.Get(), &tail.identity);
+  GetFileIdentity(file.Get(), &tail.identity);
   tail.end = size;
   if (count == 0 && size > kMaxWholeLogBytes) {
     tail.why = "it holds " + std::to_string(size) + " bytes, more than the " +
@@ -114,14 +114,14 @@ LogTail ReadLogTail(const std::string& path, size_t count, uint32_t block) {
   while (start > 0 && !found) {
     const uint32_t want = static_cast<uint32_t>(start < block ? start : block);
     start -= want;
-    if (!platform::SeekTo(file.Get(), start)) {
+    if (!SeekTo(file.Get(), start)) {
       tail.why = "it cannot be positioned";
       return tail;
     }
     uint32_t have = 0;
     while (have < want) {
       uint32_t got = 0;
-      if (!platform::ReadSome(file.Get(), buffer.data() + have, want - have, &got, &error)) {
+      if (!ReadSome(file.Get(), buffer.data() + have, want - have, &got, &error)) {
         tail.why = error.text[0] != '\0' ? error.text : "it cannot be read";
         return tail;
       }

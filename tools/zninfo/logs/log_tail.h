@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "zninfo/host/files.h"
 
 namespace zn::zninfo {
 
@@ -34,7 +34,7 @@ struct LogTail {
   std::string bytes;  // the lines asked for, exactly as the file holds them
   bool cut = false;   // the first line of `bytes` is the end of a longer one
   uint64_t end = 0;   // the offset in the file where `bytes` end
-  platform::FileIdentity identity;
+  FileIdentity identity;
 };
 
 // The most of a log file that is read whole (the lines of "--json log show"

@@ -14,9 +14,9 @@
 #include "zninfo/machine/gl_context.h"
 #include "zninfo/machine/gl_details.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "base/compiler.h"
+#if defined(ZN_LEAK_CHECKED)
 #include <sanitizer/lsan_interface.h>
-#define ZN_LEAK_CHECKED 1
 #endif
 
 namespace zn::zninfo {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "zninfo/host/library_paths.h"
 #include "zninfo/report/machine_report.h"
 #include "zninfo/report/report.h"
 
@@ -107,7 +108,7 @@ void LogProblems(const Json& status, const Json& logFiles, Problems* p) {
   const std::string refusal = StringMember(Member(log, "index"), "refusal");
   if (!refusal.empty())
     p->Add("warning", "index-refused",
-           "zn_index is refused (it " + refusal + "): the log goes to gpu-.txt",
+           "zn_index is refused (it " + refusal + "): the log goes to " + LogFileName(""),
            "set zn_index to a short name of letters and digits");
 
   // Each log file of the folder that the next start empties; the status's

@@ -5,8 +5,9 @@
 
 #include <stdio.h>
 
-#include "log/log_file.h"
+#include "paths/log_file_name.h"
 #include "zninfo/host/host.h"
+#include "zninfo/host/library_paths.h"
 #include "zninfo/report/machine_report.h"
 #include "zninfo/report/problems.h"
 #include "zninfo/settings/known_keys.h"
@@ -135,7 +136,7 @@ Json HeadlineJson(const Json& status, const std::string& generated) {
 
   if (!refusal.empty())
     lines.push_back(
-        Line("zn_index is refused (it " + refusal + "): the log goes to gpu-.txt", true));
+        Line("zn_index is refused (it " + refusal + "): the log goes to " + LogFileName(""), true));
 
   if (!logFileExists && !canWrite)
     lines.push_back(Line("No log file, and none can be made", true));
@@ -234,7 +235,7 @@ Json LogFilesJson(const std::string& folder, bool listed, const std::string& why
   return {{"folder", folder},
           {"listed", listed},
           {"listProblem", listed ? Json(nullptr) : Json(why)},
-          {"sizeLimit", log::kSizeLimit},
+          {"sizeLimit", paths::kLogFileSizeLimit},
           {"files", list}};
 }
 

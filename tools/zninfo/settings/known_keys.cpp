@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "settings/config.h"
+#include "settings/settings_decode.h"
 
 namespace zn::zninfo {
 namespace {
@@ -20,11 +20,14 @@ using settings::kKeyTraceError;
 using settings::kKeyVersion;
 
 const KnownKey kKeys[] = {
-    {kKeyTraceAll, KeyKind::kTraceLevel, TRACE_ALL, "turns full tracing on (TRACE_ALL)"},
-    {kKeyPrintCall, KeyKind::kTraceLevel, TRACE_PRINT_CALL,
+    {kKeyTraceAll, KeyKind::kTraceLevel, settings::TraceLevelOfKey(kKeyTraceAll),
+     "turns full tracing on (TRACE_ALL)"},
+    {kKeyPrintCall, KeyKind::kTraceLevel, settings::TraceLevelOfKey(kKeyPrintCall),
      "sets trace level 3 (TRACE_PRINT_CALL)"},
-    {kKeyTraceError, KeyKind::kTraceLevel, TRACE_ERROR, "sets trace level 2 (TRACE_ERROR)"},
-    {kKeyInfo, KeyKind::kTraceLevel, TRACE_INFO, "sets trace level 1 (TRACE_INFO)"},
+    {kKeyTraceError, KeyKind::kTraceLevel, settings::TraceLevelOfKey(kKeyTraceError),
+     "sets trace level 2 (TRACE_ERROR)"},
+    {kKeyInfo, KeyKind::kTraceLevel, settings::TraceLevelOfKey(kKeyInfo),
+     "sets trace level 1 (TRACE_INFO)"},
     {kKeyFps, KeyKind::kSwitch, 0, "turns the fps switch on"},
     {kKeyConsole, KeyKind::kSwitch, 0,
      "opens a console at load; log lines go to it instead of the log file"},

@@ -22,7 +22,7 @@ enum class KeyKind {
 struct KnownKey {
   const char* name;
   KeyKind kind;
-  int32_t traceLevel;  // for kTraceLevel keys
+  int32_t traceLevel;  // for kTraceLevel keys: the level the library gives it
   const char* effect;  // what the key does, as a phrase: "opens a console"
 };
 

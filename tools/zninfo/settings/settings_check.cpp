@@ -7,7 +7,7 @@
 
 #include <map>
 
-#include "settings/config.h"
+#include "settings/settings_decode.h"
 #include "zninfo/settings/known_keys.h"
 
 namespace zn::zninfo {
@@ -163,27 +163,21 @@ void ExplainTraceLevels(std::vector<LineReport>* lines) {
   }
 }
 
+// What the library's own decoding makes of the map.
 SettingsOutcome OutcomeOf(const settings::SettingsMap& map) {
+  const settings::DecodedSettings decoded = settings::DecodeSettings(map);
   SettingsOutcome outcome;
-  for (const KnownKey* known = KnownKeysBegin(); known != KnownKeysEnd(); ++known) {
-    const auto found = map.find(known->name);
-    if (found == map.end()) continue;
-    if (known->kind == KeyKind::kTraceLevel && outcome.traceLevel == 0)
-      outcome.traceLevel = known->traceLevel;
-    if (known->kind == KeyKind::kVersion) outcome.gpuVersion = ForcedVersion(found->second);
-  }
-  outcome.console = map.count(settings::kKeyConsole) != 0;
-  outcome.fps = map.count(settings::kKeyFps) != 0;
-  outcome.disableFenceSync = map.count(settings::kKeyDisableFenceSync) != 0;
+  outcome.traceLevel = decoded.traceLevel;
+  outcome.console = decoded.console;
+  outcome.fps = decoded.fps;
+  outcome.gpuVersion = decoded.gpuVersion;
+  outcome.disableFenceSync = decoded.disableFenceSync;
   return outcome;
 }
 
 }  // namespace
 
-int32_t ForcedVersion(const std::string& value) {
-  const long number = strtol(value.c_str(), nullptr, 10);
-  return number == 1 || number == 2 ? static_cast<int32_t>(number) : 0;
-}
+int32_t ForcedVersion(const std::string& value) { return settings::ForcedVersion(value.c_str()); }
 
 size_t CheckReport::WarningCount() const {
   size_t count = fileWarnings.size();

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/platform.h"
 #include "settings/settings_file.h"
+#include "zninfo/host/files.h"
 #include "zninfo/host/host.h"
 #include "zninfo/settings/known_keys.h"
 
@@ -110,7 +110,7 @@ SettingsAnalysis InspectSettingsFile(const std::string& path) {
     return a;
   }
   uint64_t size = 0;
-  if (!platform::GetFileSize(handle, &size)) {
+  if (!platform::FileSizeOf(handle, &size)) {
     NotRead(&a, NotReadReason::kUnreadable, "its size cannot be read: " + LastSystemError());
     platform::CloseFile(handle);
     return a;
@@ -124,7 +124,7 @@ SettingsAnalysis InspectSettingsFile(const std::string& path) {
   }
   std::string bytes(static_cast<size_t>(size), '\0');
   const bool read = bytes.empty() ||
-                    platform::ReadFile(handle, bytes.data(), static_cast<uint32_t>(bytes.size()));
+                    platform::ReadBytes(handle, bytes.data(), static_cast<uint32_t>(bytes.size()));
   const std::string readError = read ? std::string() : LastSystemError();
   platform::CloseFile(handle);
   if (!read) {

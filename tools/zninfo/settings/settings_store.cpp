@@ -7,7 +7,7 @@
 namespace zn::zninfo {
 namespace {
 
-std::string Reason(const platform::FileError& error) { return error.text; }
+std::string Reason(const FileError& error) { return error.text; }
 
 // A lock file seen again after this long is another editor's for certain.
 constexpr std::chrono::milliseconds kLockRetry{10};
@@ -23,8 +23,8 @@ constexpr size_t kLongestPath = 32768;
 FileRead ReadSmallFile(const std::string& path, size_t limit) {
   FileRead result;
   if (!platform::PathExists(path.c_str())) return result;
-  platform::FileError error;
-  const platform::FileHandle file = platform::OpenForReadingShared(path.c_str(), &error);
+  FileError error;
+  const platform::FileHandle file = OpenForReadingShared(path.c_str(), &error);
   if (file == platform::kInvalidFile) {
     result.state = FileState::kUnreadable;
     result.why = Reason(error);
@@ -34,7 +34,7 @@ FileRead ReadSmallFile(const std::string& path, size_t limit) {
   char buffer[4096];
   for (;;) {
     uint32_t count = 0;
-    if (!platform::ReadSome(file, buffer, sizeof(buffer), &count, &error)) {
+    if (!ReadSome(file, buffer, sizeof(buffer), &count, &error)) {
       result = FileRead{FileState::kUnreadable, {}, Reason(error)};
       break;
     }
@@ -50,8 +50,8 @@ FileLock::FileLock(std::string path, Links links)
   lock_ = file_ + kLockSuffix;
   if (links_ == Links::kRefuse) return;
   std::string target(kLongestPath, '\0');
-  platform::FileError error;
-  if (platform::FollowLinks(path_.c_str(), &target[0], target.size(), &error))
+  FileError error;
+  if (FollowLinks(path_.c_str(), &target[0], target.size(), &error))
     file_ = target.c_str();
   else
     followError_ = "cannot follow the link " + path_ + ": " + Reason(error);
@@ -60,7 +60,7 @@ FileLock::FileLock(std::string path, Links links)
 
 FileLock::~FileLock() {
   Close();
-  if (created_ && !moved_) platform::RemoveFile(lock_.c_str(), nullptr);
+  if (created_ && !moved_) RemoveFile(lock_.c_str(), nullptr);
 }
 
 void FileLock::Close() {
@@ -72,12 +72,12 @@ StoreResult FileLock::Take(std::chrono::milliseconds patience) {
   if (!followError_.empty()) return {false, followError_};
   // The move replaces a link that comes meanwhile, never what it names; this
   // look only says so in words.
-  if (links_ == Links::kRefuse && platform::IsLink(path_.c_str()))
+  if (links_ == Links::kRefuse && IsLink(path_.c_str()))
     return {false, path_ + " is a symbolic link, and zninfo writes no file of its own through one"};
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
-    platform::FileError error;
-    handle_ = platform::CreateNewFile(lock_.c_str(), &error);
+    FileError error;
+    handle_ = CreateNewFile(lock_.c_str(), &error);
     if (handle_ != platform::kInvalidFile) {
       created_ = true;
       return {true, {}};
@@ -94,20 +94,19 @@ StoreResult FileLock::Take(std::chrono::milliseconds patience) {
 
 FileRead FileLock::Read(size_t limit) const {
   FileRead read = ReadSmallFile(file_, limit);
-  read.readOnly = read.state == FileState::kRead && platform::IsReadOnly(file_.c_str());
+  read.readOnly = read.state == FileState::kRead && IsReadOnly(file_.c_str());
   return read;
 }
 
 StoreResult FileLock::Replace(const std::string& bytes, bool replaceExisting, bool evenReadOnly) {
-  platform::FileError error;
+  FileError error;
   // Before the first byte: the new content may hold what only the old
   // file's readers may see.
   const char* const old = links_ == Links::kFollow ? file_.c_str() : nullptr;
-  if (!platform::TakeOverAccess(handle_, lock_.c_str(), old, &error))
+  if (!TakeOverAccess(handle_, lock_.c_str(), old, &error))
     return {false, "cannot give " + lock_ + " the owner and permissions of " + file_ + ": " +
                        Reason(error)};
-  if (!platform::WriteAll(handle_, bytes.data(), bytes.size(), &error) ||
-      !platform::FlushToDisk(handle_, &error))
+  if (!WriteAll(handle_, bytes.data(), bytes.size(), &error) || !FlushToDisk(handle_, &error))
     return {false, "cannot write " + lock_ + ": " + Reason(error)};
   Close();
   // Windows replaces no file that another process has open, and a process
@@ -115,9 +114,8 @@ StoreResult FileLock::Replace(const std::string& bytes, bool replaceExisting, bo
   // nothing and is made again, for a while.
   const auto deadline = std::chrono::steady_clock::now() + kMovePatience;
   for (;;) {
-    error = platform::FileError{};
-    moved_ =
-        platform::MoveFileOver(lock_.c_str(), file_.c_str(), replaceExisting, evenReadOnly, &error);
+    error = FileError{};
+    moved_ = MoveFileOver(lock_.c_str(), file_.c_str(), replaceExisting, evenReadOnly, &error);
     if (moved_ || !error.busy || std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(kMoveRetry);
   }
@@ -126,8 +124,8 @@ StoreResult FileLock::Replace(const std::string& bytes, bool replaceExisting, bo
 }
 
 StoreResult FileLock::RemoveLockedFile() {
-  platform::FileError error;
-  if (!platform::RemoveFile(file_.c_str(), &error))
+  FileError error;
+  if (!RemoveFile(file_.c_str(), &error))
     return {false, "cannot remove " + file_ + ": " + Reason(error)};
   return {true, {}};
 }
@@ -176,8 +174,8 @@ StoreResult StoreFile(const std::string& path, const std::string& bytes, bool re
 
 StoreResult MakeFolderIfMissing(const std::string& path) {
   if (platform::PathExists(path.c_str())) return {true, {}};
-  platform::FileError error;
-  if (!platform::CreateFolder(path.c_str(), &error))
+  FileError error;
+  if (!CreateFolder(path.c_str(), &error))
     return {false, "cannot create the folder " + path + ": " + Reason(error)};
   return {true, {}};
 }

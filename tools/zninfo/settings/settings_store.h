@@ -23,7 +23,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/platform.h"
+#include "zninfo/host/files.h"
 
 namespace zn::zninfo {
 

@@ -5,9 +5,11 @@
 // real system produces on demand (a refused version query, a failed frequency
 // query, an allocation that fails) and check exactly which calls were made.
 // A ScopedFakePlatform resets everything when it is made and when it goes.
+// It stands in for the library's calls (platform/platform.h) and for
+// zninfo's own file calls (zninfo/host/files.h, files_fake.cpp).
 
-#ifndef ZNUTILS_PLATFORM_FAKE_FAKE_PLATFORM_H
-#define ZNUTILS_PLATFORM_FAKE_FAKE_PLATFORM_H
+#ifndef ZNUTILS_TESTS_FAKE_FAKE_PLATFORM_H
+#define ZNUTILS_TESTS_FAKE_FAKE_PLATFORM_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -17,19 +19,20 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "znutils.h"
 
 namespace zn::fake {
 
 struct CallCounts {
   int disableThreadNotifications = 0;
   int getAppDataFolder = 0;
-  int makeDirectory = 0;
+  int makeFolder = 0;
   int getEnvironmentValue = 0;
-  int openConsole = 0;
+  int openConsoleWindow = 0;
   int openForReading = 0;
   int openForWriting = 0;
-  int readFile = 0;
-  int writeFile = 0;
+  int readBytes = 0;
+  int writeBytes = 0;
   int closeFile = 0;
   int initSharedLock = 0;
   int deleteSharedLock = 0;
@@ -138,7 +141,7 @@ class ScopedFakePlatform {
 // yield, a short sleep) exactly where a missing lock would let others in.
 
 enum class HookedCall {
-  kWriteFile,           // between the log's echo and its write of the line
+  kWriteBytes,          // between the log's echo and its write of the line
   kQueryKernelVersion,  // between the version query and its correction
   kReadSome,            // before zninfo reads a block of a file (one it edits, a log)
 };
@@ -160,4 +163,4 @@ void RunCallHook(HookedCall call);
 
 }  // namespace zn::fake
 
-#endif  // ZNUTILS_PLATFORM_FAKE_FAKE_PLATFORM_H
+#endif  // ZNUTILS_TESTS_FAKE_FAKE_PLATFORM_H

@@ -6,17 +6,17 @@
 // primitive: the work does file-system calls, which are slow on a redirected
 // profile, and a spinning waiter of higher priority could starve the maker.
 // Unlike a function-local static, a RunOnce can be reset, which the unit
-// tests need.
+// tests need. It is the platform's one-time primitive with a fast path.
 
-#ifndef ZNUTILS_BASE_RUN_ONCE_H
-#define ZNUTILS_BASE_RUN_ONCE_H
+#ifndef ZNUTILS_PLATFORM_RUN_ONCE_H
+#define ZNUTILS_PLATFORM_RUN_ONCE_H
 
 #include <atomic>
 #include <type_traits>
 
 #include "platform/platform.h"
 
-namespace zn::base {
+namespace zn::platform {
 
 class RunOnce {
  public:
@@ -33,7 +33,7 @@ class RunOnce {
     // this one load, not a call into the system.
     if (done_.load(std::memory_order_acquire)) return;
     using WorkType = std::remove_reference_t<Work>;
-    platform::CallOnce(
+    CallOnce(
         &flag_, [](void* context) noexcept { (*static_cast<WorkType*>(context))(); },
         const_cast<void*>(static_cast<const void*>(&work)));
     done_.store(true, std::memory_order_release);
@@ -42,14 +42,14 @@ class RunOnce {
   // Back to "not run" (tests only; no thread may be inside Run).
   void ResetForTesting() {
     done_.store(false, std::memory_order_relaxed);
-    platform::ResetOnceFlag(&flag_);
+    ResetOnceFlag(&flag_);
   }
 
  private:
-  platform::OnceFlag flag_{};
+  OnceFlag flag_{};
   std::atomic<bool> done_{false};
 };
 
-}  // namespace zn::base
+}  // namespace zn::platform
 
-#endif  // ZNUTILS_BASE_RUN_ONCE_H
+#endif  // ZNUTILS_PLATFORM_RUN_ONCE_H

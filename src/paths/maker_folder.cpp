@@ -1,13 +1,13 @@
-// maker_folder.cpp - paths below the maker folder.
+// maker_folder.cpp - the maker folder and the library's paths below it.
 
-#include "frame/maker_folder.h"
+#include "paths/maker_folder.h"
 
 #include <stdio.h>
 #include <string.h>
 
 #include "platform/platform.h"
 
-namespace zn::frame {
+namespace zn::paths {
 
 bool JoinPath(char (&buffer)[kPathBufferSize], const char* folder, const char* name) {
   const int length =
@@ -37,4 +37,15 @@ bool GetMakerFolder(char (&buffer)[kPathBufferSize]) {
   return JoinPath(buffer, appData, kMakerFolderName);
 }
 
-}  // namespace zn::frame
+bool GetSettingsFilePath(char (&buffer)[kPathBufferSize]) {
+  char folder[kPathBufferSize] = {};
+  memset(buffer, 0, sizeof(buffer));
+  return GetMakerFolder(folder) && JoinPath(buffer, folder, kSettingsFileName);
+}
+
+bool GetLogFolder(char (&buffer)[kPathBufferSize]) {
+  char maker[kPathBufferSize] = {};
+  return GetMakerFolder(maker) && JoinPath(buffer, maker, kLogFolderName);
+}
+
+}  // namespace zn::paths

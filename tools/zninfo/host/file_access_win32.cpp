@@ -1,17 +1,16 @@
 // file_access_win32.cpp - a replacement file takes over the old one's owner and access list.
 //
-// Only zninfo's editor needs this, and it is the one call that takes
-// advapi32.dll: it lives in a file of its own so that the DLL, which never
-// replaces a file, imports nothing more than it did.
+// The one call of zninfo's editor that takes advapi32.dll, in a file of its
+// own beside the rest of the editor's Windows calls.
 
 #include <string.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/win32/windows_support.h"
+#include "zninfo/host/files_win32.h"
 
-namespace zn::platform {
+namespace zn::zninfo {
 
 namespace {
 
@@ -62,4 +61,4 @@ bool TakeOverAccess(FileHandle /*file*/, const char* newFile, const char* oldFil
          Fail(error);
 }
 
-}  // namespace zn::platform
+}  // namespace zn::zninfo

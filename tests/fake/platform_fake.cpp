@@ -1,4 +1,4 @@
-// platform_fake.cpp - the fake backend that unit tests link.
+// platform_fake.cpp - the fake backend that unit tests link: the library's calls.
 //
 // An in-memory stand-in for the operating system: folders, files with share
 // semantics, environment, console, version and counter answers, allocations
@@ -14,27 +14,16 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/fake/fake_platform.h"
+#include "base/compiler.h"
+#include "fake/fake_files.h"
+#include "fake/fake_platform.h"
 
 namespace zn::fake {
-namespace {
-
-struct OpenFile {
-  std::string path;
-  uint64_t position = 0;
-  bool writable = false;
-  bool open = false;
-};
 
 std::mutex& FileMutex() {
   static std::mutex mutex;
   return mutex;
 }
-
-// Callers of CallOnce asleep while another thread runs the work, and every
-// call of CallOnce since the last reset.
-std::atomic<int> g_onceSleepers{0};
-std::atomic<int> g_onceCalls{0};
 
 std::vector<OpenFile>& OpenFiles() {
   static std::vector<OpenFile> files;
@@ -64,6 +53,13 @@ bool IsHeldForWriting(const std::string& path) {
     if (file.open && file.writable && file.path == path) return true;
   return false;
 }
+
+namespace {
+
+// Callers of CallOnce asleep while another thread runs the work, and every
+// call of CallOnce since the last reset.
+std::atomic<int> g_onceSleepers{0};
+std::atomic<int> g_onceCalls{0};
 
 void ResetAll() {
   {
@@ -154,9 +150,9 @@ bool PathExists(const char* path) {
   return State().directories.count(path) != 0 || State().files.count(path) != 0;
 }
 
-bool MakeDirectory(const char* path) {
+bool MakeFolder(const char* path) {
   std::lock_guard<std::mutex> guard(fake::FileMutex());
-  ++State().calls.makeDirectory;
+  ++State().calls.makeFolder;
   const std::string name(path);
   if (State().directories.count(name) != 0 || State().files.count(name) != 0) return false;
   if (State().directories.count(fake::ParentOf(name)) == 0) return false;
@@ -174,7 +170,7 @@ bool GetEnvironmentValue(const char* name, char* buffer, size_t size) {
   return true;
 }
 
-void OpenConsole() { ++State().calls.openConsole; }
+void OpenConsoleWindow() { ++State().calls.openConsoleWindow; }
 
 FileHandle OpenForReading(const char* path) {
   std::lock_guard<std::mutex> guard(fake::FileMutex());
@@ -197,7 +193,7 @@ FileHandle OpenForWriting(const char* path, OpenMode mode) {
   return fake::AddOpenFile(name, true);
 }
 
-bool GetFileSize(FileHandle file, uint64_t* size) {
+bool FileSizeOf(FileHandle file, uint64_t* size) {
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   fake::OpenFile* open = fake::Lookup(file);
   if (open == nullptr || State().fileSizeFails) return false;
@@ -205,9 +201,9 @@ bool GetFileSize(FileHandle file, uint64_t* size) {
   return true;
 }
 
-bool ReadFile(FileHandle file, void* buffer, uint32_t size) {
+bool ReadBytes(FileHandle file, void* buffer, uint32_t size) {
   std::lock_guard<std::mutex> guard(fake::FileMutex());
-  ++State().calls.readFile;
+  ++State().calls.readBytes;
   fake::OpenFile* open = fake::Lookup(file);
   if (open == nullptr || State().readFails) return false;
   const std::string& content = State().files[open->path];
@@ -226,10 +222,10 @@ bool SeekToEnd(FileHandle file) {
   return true;
 }
 
-bool WriteFile(FileHandle file, const void* data, uint32_t size) {
-  fake::RunCallHook(fake::HookedCall::kWriteFile);
+bool WriteBytes(FileHandle file, const void* data, uint32_t size) {
+  fake::RunCallHook(fake::HookedCall::kWriteBytes);
   std::lock_guard<std::mutex> guard(fake::FileMutex());
-  ++State().calls.writeFile;
+  ++State().calls.writeBytes;
   fake::OpenFile* open = fake::Lookup(file);
   if (open == nullptr || !open->writable) return false;
   std::string& content = State().files[open->path];
@@ -258,14 +254,15 @@ void InitLock(Lock* lock) { new (lock->storage) std::recursive_mutex(); }
 void EnterLock(Lock* lock) { AsMutex(lock)->lock(); }
 void LeaveLock(Lock* lock) { AsMutex(lock)->unlock(); }
 
-void InitSharedLock(CRITICAL_SECTION* lock) {
+void InitSharedLock(void* section) {
   ++State().calls.initSharedLock;
+  CRITICAL_SECTION* lock = static_cast<CRITICAL_SECTION*>(section);
   memset(lock, 0, sizeof(*lock));
   lock->LockCount = -1;
 }
-void DeleteSharedLock(CRITICAL_SECTION* lock) {
+void DeleteSharedLock(void* section) {
   ++State().calls.deleteSharedLock;
-  memset(lock, 0, sizeof(*lock));
+  memset(section, 0, kSharedLockSize);
 }
 
 // One-time work as the real backends do it: late callers sleep on a
@@ -273,7 +270,7 @@ void DeleteSharedLock(CRITICAL_SECTION* lock) {
 // test can tell a caller that waits in the system from one that spins.
 namespace {
 
-enum : int { kOnceNotRun, kOnceRunning, kOnceDone };
+enum : int32_t { kOnceNotRun, kOnceRunning, kOnceDone };
 
 std::mutex& OnceMutex() {
   static std::mutex mutex;
@@ -283,36 +280,34 @@ std::condition_variable& OnceDone() {
   static std::condition_variable done;
   return done;
 }
-int* AsOnceState(OnceFlag* flag) { return reinterpret_cast<int*>(flag->storage); }
+int32_t* AsOnceState(OnceFlag* flag) { return reinterpret_cast<int32_t*>(flag->storage); }
 
 }  // namespace
 
 void CallOnce(OnceFlag* flag, OnceWork work, void* context) {
   ++fake::g_onceCalls;
-  int* state = AsOnceState(flag);
-  if (__atomic_load_n(state, __ATOMIC_ACQUIRE) == kOnceDone) return;
+  int32_t* state = AsOnceState(flag);
+  if (base::LoadAcquire(state) == kOnceDone) return;
   std::unique_lock<std::mutex> lock(OnceMutex());
-  while (__atomic_load_n(state, __ATOMIC_ACQUIRE) == kOnceRunning) {
+  while (base::LoadAcquire(state) == kOnceRunning) {
     ++fake::g_onceSleepers;
     OnceDone().wait(lock);
     --fake::g_onceSleepers;
   }
-  if (__atomic_load_n(state, __ATOMIC_ACQUIRE) != kOnceNotRun) return;
-  __atomic_store_n(state, kOnceRunning, __ATOMIC_RELAXED);
+  if (base::LoadAcquire(state) != kOnceNotRun) return;
+  base::StoreRelaxed(state, kOnceRunning);
   lock.unlock();
   work(context);
   lock.lock();
-  __atomic_store_n(state, kOnceDone, __ATOMIC_RELEASE);
+  base::StoreRelease(state, kOnceDone);
   OnceDone().notify_all();
 }
 
-void ResetOnceFlag(OnceFlag* flag) {
-  __atomic_store_n(AsOnceState(flag), kOnceNotRun, __ATOMIC_RELEASE);
-}
+void ResetOnceFlag(OnceFlag* flag) { base::StoreRelease(AsOnceState(flag), kOnceNotRun); }
 
-bool QueryVersion(OSVERSIONINFOEXA* record) {
+bool QueryVersion(VersionRecord* record) {
   ++State().calls.queryVersion;
-  const uint32_t size = record->dwOSVersionInfoSize;
+  const uint32_t size = record->recordSize;
   if (State().versionFails) return false;
   if (size == sizeof(OSVERSIONINFOEXA) && State().versionRejectsExtended) return false;
   if (size != sizeof(OSVERSIONINFOEXA) && size != 148) return false;
@@ -346,170 +341,6 @@ void* AllocateBlock(size_t size) {
 void FreeBlock(void* block) {
   ++State().calls.freeBlock;
   free(block);
-}
-
-}  // namespace zn::platform
-
-// ===========================================================================
-// Files that zninfo edits and reads while the library may be running.
-
-namespace zn::platform {
-namespace {
-
-bool Fail(FileError* error) {
-  if (error != nullptr) {
-    error->code = State().failureCode;
-    snprintf(error->text, sizeof(error->text), "%s", State().failureText.c_str());
-  }
-  return false;
-}
-
-FileHandle FailedOpen(FileError* error) {
-  Fail(error);
-  return kInvalidFile;
-}
-
-}  // namespace
-
-FileHandle OpenForReadingShared(const char* path, FileError* error) {
-  std::lock_guard<std::mutex> guard(fake::FileMutex());
-  if (State().files.count(path) == 0) return FailedOpen(error);
-  return fake::AddOpenFile(path, false);
-}
-
-bool ReadSome(FileHandle file, void* buffer, uint32_t size, uint32_t* count, FileError* error) {
-  fake::RunCallHook(fake::HookedCall::kReadSome);
-  std::lock_guard<std::mutex> guard(fake::FileMutex());
-  fake::OpenFile* open = fake::Lookup(file);
-  if (open == nullptr || State().readFails) return Fail(error);
-  const std::string& content = State().files[open->path];
-  const uint64_t available = content.size() > open->position ? content.size() - open->position : 0;
-  *count = static_cast<uint32_t>(available < size ? available : size);
-  memcpy(buffer, content.data() + open->position, *count);
-  open->position += *count;
-  return true;
-}
-
-bool SeekTo(FileHandle file, uint64_t offset) {
-  std::lock_guard<std::mutex> guard(fake::FileMutex());
-  fake::OpenFile* open = fake::Lookup(file);
-  if (open == nullptr) return false;
-  open->position = offset;
-  return true;
-}
-
-bool GetFileIdentity(FileHandle file, FileIdentity* identity) {
-  std::lock_guard<std::mutex> guard(fake::FileMutex());
-  fake::OpenFile* open = fake::Lookup(file);
-  if (open == nullptr) return false;
-  identity->volume = 1;
-  const auto id = State().fileIds.find(open->path);
-  identity->file = id == State().fileIds.end() ? 0 : id->second;
-  return true;
-}
-
-bool MayWrite(const char* path, FileError* error) {
-  std::lock_guard<std::mutex> guard(fake::FileMutex());
-  const std::string name(path);
-  if (State().files.count(name) == 0 && State().directories.count(name) == 0) return Fail(error);
-  return State().unwritable.count(name) == 0 || Fail(error);
-}
-
-FileHandle CreateNewFile(const char* path, FileError* error) {
-  std::lock_guard<std::mutex> guard(fake::FileMutex());
-  const std::string name(path);
-  if (State().createNewFileFails || State().files.count(name) != 0 ||
-      State().directories.count(name) != 0 || State().directories.count(fake::ParentOf(name)) == 0)
-    return FailedOpen(error);
-  State().files[name].clear();
-  return fake::AddOpenFile(name, true);
-}
-
-bool WriteAll(FileHandle file, const void* data, size_t size, FileError* error) {
-  std::lock_guard<std::mutex> guard(fake::FileMutex());
-  fake::OpenFile* open = fake::Lookup(file);
-  if (open == nullptr || !open->writable) return Fail(error);
-  std::string& content = State().files[open->path];
-  const size_t room =
-      State().writeFailsAfter > content.size() ? State().writeFailsAfter - content.size() : 0;
-  content.append(static_cast<const char*>(data), size < room ? size : room);
-  open->position = content.size();
-  return size <= room || Fail(error);
-}
-
-bool FlushToDisk(FileHandle file, FileError* error) {
-  std::lock_guard<std::mutex> guard(fake::FileMutex());
-  return (fake::Lookup(file) != nullptr && !State().flushFails) || Fail(error);
-}
-
-bool MoveFileOver(const char* from, const char* to, bool replaceExisting, bool evenReadOnly,
-                  FileError* error) {
-  std::lock_guard<std::mutex> guard(fake::FileMutex());
-  ++State().calls.moveFileOver;
-  auto& files = State().files;
-  const auto source = files.find(from);
-  if (State().movesBusy > 0 || State().lockedFiles.count(to) != 0) {
-    if (State().movesBusy > 0) --State().movesBusy;
-    Fail(error);
-    if (error != nullptr) error->busy = true;
-    return false;
-  }
-  if (State().moveFails || source == files.end() || State().directories.count(to) != 0 ||
-      (!replaceExisting && files.count(to) != 0) ||
-      (!evenReadOnly && State().readOnlyFiles.count(to) != 0))
-    return Fail(error);
-  std::string content = std::move(source->second);
-  files.erase(source);
-  files[to] = std::move(content);
-  return true;
-}
-
-bool RemoveFile(const char* path, FileError* error) {
-  std::lock_guard<std::mutex> guard(fake::FileMutex());
-  if (State().removeFails.count(path) != 0) return Fail(error);
-  return State().files.erase(path) != 0 || Fail(error);
-}
-
-bool CreateFolder(const char* path, FileError* error) {
-  std::lock_guard<std::mutex> guard(fake::FileMutex());
-  const std::string name(path);
-  if (State().createFolderFails || State().directories.count(name) != 0 ||
-      State().files.count(name) != 0 || State().directories.count(fake::ParentOf(name)) == 0)
-    return Fail(error);
-  State().directories.insert(name);
-  return true;
-}
-
-bool RemoveEmptyFolder(const char* path, FileError* error) {
-  std::lock_guard<std::mutex> guard(fake::FileMutex());
-  const std::string name(path);
-  for (const auto& file : State().files)
-    if (fake::ParentOf(file.first) == name) return Fail(error);
-  for (const std::string& folder : State().directories)
-    if (fake::ParentOf(folder) == name) return Fail(error);
-  return State().directories.erase(name) != 0 || Fail(error);
-}
-
-bool FollowLinks(const char* path, char* buffer, size_t size, FileError* error) {
-  const size_t length = strlen(path);
-  if (length + 1 > size) return Fail(error);
-  memcpy(buffer, path, length + 1);
-  return true;
-}
-
-bool IsLink(const char* path) {
-  std::lock_guard<std::mutex> guard(fake::FileMutex());
-  return State().links.count(path) != 0;
-}
-
-bool IsReadOnly(const char* path) {
-  std::lock_guard<std::mutex> guard(fake::FileMutex());
-  return State().files.count(path) != 0 && State().readOnlyFiles.count(path) != 0;
-}
-
-bool TakeOverAccess(FileHandle /*file*/, const char* /*newFile*/, const char* /*oldFile*/,
-                    FileError* error) {
-  return !State().takeOverAccessFails || Fail(error);
 }
 
 }  // namespace zn::platform

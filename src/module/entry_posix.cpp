@@ -4,10 +4,11 @@
 // shared global record is constructed with a higher init priority), which is
 // the order DllMain sees on Windows.
 
-#include "frame/attach.h"
+#include "base/compiler.h"
+#include "module/attach.h"
 
 namespace {
 
-__attribute__((constructor)) void RunAttach() { zn::frame::AttachProcess(nullptr); }
+ZN_RUN_AT_LOAD void RunAttach() { zn::module::AttachProcess(nullptr); }
 
 }  // namespace

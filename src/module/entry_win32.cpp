@@ -3,10 +3,10 @@
 // The loader calls DllMain after the runtime has constructed g_znGlobal. Only
 // process attach does work; every other notification returns TRUE untouched.
 
-#include "frame/attach.h"
+#include "module/attach.h"
 #include "platform/win32/windows_support.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved*/) {
-  if (reason == DLL_PROCESS_ATTACH) zn::frame::AttachProcess(module);
+  if (reason == DLL_PROCESS_ATTACH) zn::module::AttachProcess(module);
   return TRUE;
 }

@@ -29,6 +29,9 @@ ZnGlobal::ZnGlobal()
 // The lists release their nodes after the body has run, listB before listA.
 ZnGlobal::~ZnGlobal() { zn::platform::DeleteSharedLock(&lock); }
 
+static_assert(sizeof(ZnGlobal::lock) == zn::platform::kSharedLockSize,
+              "the shared lock is the system's critical section");
+
 // Constructed ahead of every other initialiser of the library, so that the
 // load work (which on Linux runs as a default-priority constructor) finds it.
 ZnGlobal g_znGlobal ZN_CONSTRUCTED_FIRST;

@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""check-layout.py - the library's and zninfo's folders and the includes between them.
+
+Lists every include from one folder into another, in src/ and in
+tools/zninfo/, and fails (exit 1) when one runs against the layouts that
+docs/library-design.md and docs/zninfo-design.md draw.
+
+src/ (the library):
+  - a folder includes only the folders below it in LIBRARY_LAYERS (base at
+    the bottom, then platform, paths, settings; log, hostinfo, guest and
+    scratch side by side, none including another; module on top);
+  - only the folders in PUBLIC_HEADER_USERS include the public header;
+  - only a platform's own files (platform/win32/, platform/posix/, *_win32,
+    *_posix) include an operating system's header;
+  - the log file's name ("gpu-...") is spelled in paths/ alone.
+tools/zninfo/ (zninfo):
+  - a folder includes only the folders below it in LAYERS (host and output
+    at the bottom, the commands at the top, main.cpp above them all);
+  - of the library's sources it includes only those it links: the core
+    (base/, paths/, the settings' parser and decoding) and the platform's
+    header;
+  - only host/ and a platform's own files (*_win32.cpp, *_posix.cpp,
+    *_wgl.cpp, *_egl.cpp, *_win32.h) include an operating system's header;
+  - no text of its own spells the log file's name: it asks paths/ for it.
+Both:
+  - every file sits in one of the folders (zninfo's main.cpp alone at the top);
+  - every file opens with its one-line purpose ("// name - ...");
+  - no file but src/base/compiler.h tells compilers apart.
+
+  scripts/check-layout.py          the lists, then the verdict
+  scripts/check-layout.py --quiet  the verdict only
+"""
+
+import pathlib
+import re
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+ZNINFO = ROOT / "tools" / "zninfo"
+SRC = ROOT / "src"
+
+# The library's folders, each with the folders it may include (its own always).
+LIBRARY_LAYERS = {
+    "base": [],
+    "platform": ["base"],
+    "paths": ["base", "platform"],
+    "settings": ["base", "platform", "paths"],
+    "log": ["base", "platform", "paths", "settings"],
+    "hostinfo": ["base", "platform", "paths", "settings"],
+    "guest": ["base", "platform", "paths", "settings"],
+    "scratch": ["base", "platform", "paths", "settings"],
+    "module": ["base", "platform", "paths", "settings", "log", "hostinfo", "guest", "scratch"],
+}
+# The folders whose files implement exports or read the exported records.
+PUBLIC_HEADER_USERS = {"settings", "log", "hostinfo", "guest", "scratch", "module"}
+# What zninfo links of the library, and so may include.
+CORE_HEADERS = re.compile(
+    r"^(base/[a-z_]+\.h|platform/platform\.h|paths/[a-z_]+\.h|"
+    r"settings/settings_(file|decode)\.h)$")
+# A spelling that tells one compiler from another.
+COMPILER_FACT = re.compile(
+    r"\b(_MSC_VER|__GNUC__|__clang__|__attribute__|__declspec|__builtin_\w+|__atomic_\w+|"
+    r"__BYTE_ORDER__|__has_feature|__SANITIZE_\w+|__pragma|_Pragma)\b|gnu::|"
+    r"#\s*pragma\s+(GCC|clang|warning)")
+COMPILER_FILE = SRC / "base" / "compiler.h"
+# A text that spells the log file's name (its prefix), outside a comment.
+LOG_NAME_TEXT = re.compile(r'"[^"]*gpu-')
+
+# Each folder with the folders it may include (its own always).
+LAYERS = {
+    "host": [],
+    "output": [],
+    "machine": ["host", "output"],
+    "logs": ["host", "output"],
+    "settings": ["host", "output"],
+    "report": ["host", "output", "machine", "logs", "settings"],
+    "commands": ["host", "output", "machine", "logs", "settings", "report"],
+}
+TOP = "main.cpp"  # may include every folder
+
+# Headers of an operating system or of its windowing and OpenGL layers.
+OS_HEADER = re.compile(
+    r"^(windows|winternl|winioctl|winnt|shlobj|shellapi|knownfolders|sddl|aclapi|dxgi|"
+    r"shellscalingapi|tlhelp32|psapi|io|direct|unistd|dlfcn|fcntl|dirent|pwd|grp|link|elf|"
+    r"termios|signal|poll|spawn|langinfo|(sys|linux|EGL|GL|X11)/.*)\.h$"
+)
+PLATFORM_FILE = re.compile(r"_(win32|posix|wgl|egl)\.(cpp|h)$")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def folder_of(path):
+    rel = path.relative_to(ZNINFO)
+    return rel.parts[0] if len(rel.parts) > 1 else None
+
+
+def code_of(line):
+    """The line without a // comment (a comment's text may name anything)."""
+    return line.split("//", 1)[0]
+
+
+def check_common(path, rel, lines, faults):
+    if not lines or not lines[0].startswith(f"// {path.name} - "):
+        faults.append(f"{rel}: does not open with \"// {path.name} - \" and its purpose")
+    if path != COMPILER_FILE:
+        for number, line in enumerate(lines, 1):
+            fact = COMPILER_FACT.search(code_of(line))
+            if fact:
+                faults.append(f"{rel}:{number}: {fact.group(0)} tells compilers apart: "
+                              "say it in src/base/compiler.h")
+
+
+def check_library(faults, arrows):
+    files = sorted(p for p in SRC.rglob("*") if p.is_file() and p.suffix in (".cpp", ".h"))
+    for path in files:
+        rel = path.relative_to(ROOT).as_posix()
+        parts = path.relative_to(SRC).parts
+        folder = parts[0] if len(parts) > 1 else None
+        if folder not in LIBRARY_LAYERS:
+            faults.append(f"{rel}: not in a folder of the library's layout")
+            continue
+        lines = path.read_text(encoding="utf-8").splitlines()
+        check_common(path, rel, lines, faults)
+        platform_half = (folder == "platform" and len(parts) > 2) or PLATFORM_FILE.search(path.name)
+        for number, line in enumerate(lines, 1):
+            if folder != "paths" and LOG_NAME_TEXT.search(code_of(line)):
+                faults.append(f"{rel}:{number}: spells the log file's name, which paths/ alone does")
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            quote, name = match.groups()
+            if quote == "<":
+                if OS_HEADER.match(name) and not platform_half:
+                    faults.append(f"{rel}:{number}: includes <{name}>, an operating system's "
+                                  "header, outside the platform's halves")
+                continue
+            if name == "znutils.h":
+                if folder not in PUBLIC_HEADER_USERS:
+                    faults.append(f"{rel}:{number}: includes the public header, which "
+                                  f"{folder}/ may not: only "
+                                  f"{', '.join(sorted(PUBLIC_HEADER_USERS))}")
+                continue
+            if not (SRC / name).is_file():
+                faults.append(f"{rel}:{number}: includes \"{name}\", which is not in src/")
+                continue
+            target = name.split("/")[0]
+            if target == folder:
+                continue
+            arrows.append((folder, rel, name))
+            if target not in LIBRARY_LAYERS[folder]:
+                faults.append(f"{rel}:{number}: includes {name}: {folder}/ may include only "
+                              f"{', '.join(LIBRARY_LAYERS[folder]) or 'its own files'}")
+    return len(files)
+
+
+def check_zninfo(faults, arrows):
+    files = sorted(p for p in ZNINFO.rglob("*") if p.is_file())
+    for path in files:
+        rel = path.relative_to(ZNINFO).as_posix()
+        folder = folder_of(path)
+        if folder is None and rel != TOP:
+            faults.append(f"{rel}: not in a folder of a concern")
+        elif folder is not None and folder not in LAYERS:
+            faults.append(f"{rel}: {folder}/ is no folder of the layout")
+        lines = path.read_text(encoding="utf-8").splitlines()
+        check_common(path, f"tools/zninfo/{rel}", lines, faults)
+        for number, line in enumerate(lines, 1):
+            if LOG_NAME_TEXT.search(code_of(line)):
+                faults.append(f"{rel}:{number}: spells the log file's name: ask paths/ "
+                              "(host/library_paths.h: LogFileName, LogFilePath)")
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            quote, name = match.groups()
+            if quote == "<" and OS_HEADER.match(name):
+                if folder != "host" and not PLATFORM_FILE.search(path.name):
+                    faults.append(f"{rel}:{number}: includes <{name}>, an operating system's "
+                                  "header, outside host/ and the platform halves")
+                continue
+            if quote == '"' and not name.startswith("zninfo/") and name != "znutils.h":
+                if not (SRC / name).is_file() or not CORE_HEADERS.match(name):
+                    faults.append(f"{rel}:{number}: includes \"{name}\": of the library zninfo "
+                                  "includes only what it links (base/, paths/, platform.h, the "
+                                  "settings' parser and decoding)")
+                continue
+            if quote != '"' or not name.startswith("zninfo/"):
+                continue
+            target = name.split("/")[1] if name.count("/") >= 2 else None
+            if not (ZNINFO / name[len("zninfo/"):]).is_file():
+                faults.append(f"{rel}:{number}: includes {name}, which is not there")
+                continue
+            if target == folder:
+                continue
+            arrows.append((folder or TOP, rel, name[len("zninfo/"):]))
+            if folder is not None and folder in LAYERS and target not in LAYERS[folder]:
+                faults.append(f"{rel}:{number}: includes {name}: {folder}/ may include only "
+                              f"{', '.join(LAYERS[folder]) or 'its own files'}")
+
+    return len(files)
+
+
+def print_arrows(title, arrows):
+    print(f"Includes between {title}'s folders ({len(arrows)}):")
+    for _, source, target in sorted(arrows):
+        print(f"  {source} -> {target}")
+    pairs = sorted({(f, t.split("/")[0]) for f, _, t in arrows})
+    print(f"Folder to folder ({len(pairs)}):")
+    for source, target in pairs:
+        print(f"  {source} -> {target}")
+
+
+def main():
+    quiet = "--quiet" in sys.argv[1:]
+    faults = []
+    library_arrows, zninfo_arrows = [], []
+    library_files = check_library(faults, library_arrows)
+    zninfo_files = check_zninfo(faults, zninfo_arrows)
+    if not quiet:
+        print_arrows("the library", library_arrows)
+        print_arrows("zninfo", zninfo_arrows)
+    for fault in faults:
+        print(f"check-layout: {fault}", file=sys.stderr)
+    if faults:
+        return 1
+    print(f"the layouts hold: the library's {library_files} files and zninfo's {zninfo_files}, "
+          "every include between folders runs down")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
