@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fake/fake_platform.h"
+#include "module/attach.h"
 #include "settings/config.h"
 #include "settings/settings_file.h"
 
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   zn::fake::ScopedFakePlatform platform;
   zn::settings::ClearConfig();
-  zn::settings::ApplySettings(map);
+  zn::module::ApplySettings(map);
   const ZnConfig& config = zn::settings::CurrentConfig();
   Check(config.traceLevel >= TRACE_NONE && config.traceLevel <= TRACE_ALL, "trace level range");
   Check(config.console <= 1 && config.fps <= 1 && config.disableFenceSync <= 1, "flag range");

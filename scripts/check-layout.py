@@ -27,13 +27,17 @@ Both:
   - every file opens with its one-line purpose ("// name - ...");
   - no file but src/base/compiler.h tells compilers apart.
 
-  scripts/check-layout.py          the lists, then the verdict
-  scripts/check-layout.py --quiet  the verdict only
+  scripts/check-layout.py              the lists, then the verdict
+  scripts/check-layout.py --quiet      the verdict only
+  scripts/check-layout.py --self-test  plants each kind of fault in a copy of
+                                       the tree and fails unless it is caught
 """
 
 import pathlib
 import re
+import shutil
 import sys
+import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 ZNINFO = ROOT / "tools" / "zninfo"
@@ -208,7 +212,68 @@ def print_arrows(title, arrows):
         print(f"  {source} -> {target}")
 
 
+def point_at(root):
+    """Checks the tree below `root` from now on."""
+    global ROOT, SRC, ZNINFO, COMPILER_FILE
+    ROOT = root
+    SRC = root / "src"
+    ZNINFO = root / "tools" / "zninfo"
+    COMPILER_FILE = SRC / "base" / "compiler.h"
+
+
+# Each kind of fault the check holds off, planted into a copy of the tree:
+# (what it is, the file, the text appended to it, what the fault names).
+PLANTS = [
+    ("an include that runs up in src/", "src/paths/maker_folder.cpp",
+     '#include "log/log_file.h"\n', "paths/ may include only"),
+    ("an include sideways in src/", "src/log/log_write.cpp",
+     '#include "hostinfo/hostinfo.h"\n', "log/ may include only"),
+    ("the public header in the platform layer", "src/platform/run_once.h",
+     '#include "znutils.h"\n', "public header"),
+    ("an operating system's header outside a platform half", "src/settings/config.cpp",
+     "#include <unistd.h>\n", "operating system's header"),
+    ("a compiler told apart outside compiler.h", "src/scratch/scratch.cpp",
+     "#if defined(_MSC_VER)\n#endif\n", "tells compilers apart"),
+    ("the log file's name spelled outside paths/ in src/", "src/log/log_file.cpp",
+     'const char* const kCopy = "gpu-%s.txt";\n', "spells the log file's name"),
+    ("the log file's name spelled in zninfo", "tools/zninfo/commands/log_command.cpp",
+     'const char* const kCopy = "gpu-";\n', "spells the log file's name"),
+    ("zninfo including library code it does not link", "tools/zninfo/report/report.cpp",
+     '#include "log/log_file.h"\n', "includes only what it links"),
+    ("an include that runs up in zninfo", "tools/zninfo/host/library_paths.cpp",
+     '#include "zninfo/report/report.h"\n', "host/ may include only"),
+    ("a file without its purpose line", "src/guest/stray.cpp", "int stray;\n",
+     "and its purpose"),
+]
+
+
+def self_test(real_root):
+    missed = []
+    for what, name, text, expected in PLANTS:
+        with tempfile.TemporaryDirectory() as scratch:
+            copy = pathlib.Path(scratch)
+            shutil.copytree(real_root / "src", copy / "src")
+            shutil.copytree(real_root / "tools" / "zninfo", copy / "tools" / "zninfo")
+            with open(copy / name, "a", encoding="utf-8") as planted:
+                planted.write(text)
+            point_at(copy)
+            faults = []
+            check_library(faults, [])
+            check_zninfo(faults, [])
+            if not any(expected in fault for fault in faults):
+                missed.append(f"{what} ({name}) passes the check")
+    point_at(real_root)
+    for miss in missed:
+        print(f"check-layout --self-test: {miss}", file=sys.stderr)
+    if missed:
+        return 1
+    print(f"check-layout --self-test: each of {len(PLANTS)} planted faults is caught")
+    return 0
+
+
 def main():
+    if "--self-test" in sys.argv[1:]:
+        return self_test(ROOT)
     quiet = "--quiet" in sys.argv[1:]
     faults = []
     library_arrows, zninfo_arrows = [], []

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mapfile -t all_sources < <(git ls-files '*.cpp' '*.h' '*.cc')
-mapfile -t library_sources < <(git ls-files 'src/*.cpp' | grep -v '^src/platform/win32/')
+mapfile -t library_sources < <(git ls-files 'src/*.cpp' | grep -v -E '^src/platform/win32/|_win32\.cpp$')
 
 echo "=== clang-format (${#all_sources[@]} files) ==="
 clang-format --dry-run -Werror "${all_sources[@]}"
@@ -28,5 +28,5 @@ cppcheck --enable=warning,performance,portability --std=c++17 --quiet --error-ex
   --inline-suppr -I include -I src -I tools -I tests src/base src/paths src/settings src/log \
   src/hostinfo src/guest src/scratch src/module src/platform/posix tests/fake
 cppcheck --enable=warning,performance,portability --std=c++17 --quiet --error-exitcode=1 \
-  --inline-suppr -I include -I src -D_WIN32 src/platform/win32
+  --inline-suppr -I include -I src -D_WIN32 src/platform/win32 src/module/entry_win32.cpp
 echo "static checks clean"

@@ -36,6 +36,7 @@ scripts/check-static.sh
 # src/base/compiler.h tells compilers apart, and only src/paths/ spells the
 # log file's name.
 scripts/check-layout.py --quiet
+scripts/check-layout.py --self-test
 
 run_preset tsan
 ctest --preset tsan -j "$jobs"
