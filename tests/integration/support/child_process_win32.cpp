@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <stdio.h>
+
 #include <shlobj.h>
 
 #include <cstring>
@@ -89,9 +91,27 @@ RunningProcess::RunningProcess(const std::filesystem::path& program,
   startup.hStdOutput = outputWrite;
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   startup.hStdInput = inputRead;
-  const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                      block.data(), nullptr, &startup, &native_->process);
-  const DWORD error = started ? 0 : GetLastError();
+  // Wine answers ERROR_INTERNAL_ERROR when the new process's Unix side ended
+  // before its start-up was done, before any DLL entry point or code of the
+  // program ran (a start that the program itself ends says its own status):
+  // on a loaded machine it happens now and then. Only
+  // such a start is made again, at most kStartRetries times, each said on
+  // standard error; every other failure, and whatever the program does once
+  // it runs, is the test's.
+  constexpr int kStartRetries = 3;
+  BOOL started = FALSE;
+  DWORD error = 0;
+  for (int attempt = 0;; ++attempt) {
+    started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, block.data(),
+                             nullptr, &startup, &native_->process);
+    error = started ? 0 : GetLastError();
+    if (started || error != ERROR_INTERNAL_ERROR || attempt == kStartRetries) break;
+    fprintf(
+        stderr,
+        "harness: the start of %s ended before the program ran (error %lu); starting it again\n",
+        commandLine.c_str(), static_cast<unsigned long>(error));
+    fflush(stderr);
+  }
   CloseHandle(outputWrite);
   CloseHandle(inputRead);
   if (!started)
