@@ -4,8 +4,8 @@
 # Wine's UCRT and Windows headers with its PE import libraries, and the
 # Microsoft STL's headers: modules built with Visual C++ bind the result by
 # the same decorated names, lay its records out alike and share its C and
-# C++ runtimes (ucrtbase, vcruntime140, msvcp140). On Windows the same
-# sources build with Visual Studio's cl.exe and no toolchain file.
+# C++ runtimes (ucrtbase, vcruntime140, msvcp140). (cl.exe and Visual
+# Studio are not built with here; compiler.h keeps their spellings.)
 #
 # What Visual C++'s own headers and static runtime libraries would add lives
 # beside this file, in clang-cl-wine/: a few headers that Wine's lack
@@ -60,10 +60,26 @@ file(GLOB _zn_wine_import_libs ${ZN_WINE_PE_LIB_DIR}/lib*.a)
 foreach(library IN LISTS _zn_wine_import_libs)
   get_filename_component(name ${library} NAME_WE)
   string(REGEX REPLACE "^lib" "" name ${name})
-  if(NOT EXISTS ${_zn_libs}/${name}.lib)
+  if(NOT EXISTS ${_zn_libs}/${name}.lib AND NOT name STREQUAL "ucrtbase")
     file(CREATE_LINK ${library} ${_zn_libs}/${name}.lib SYMBOLIC)
   endif()
 endforeach()
+# ucrtbase.lib: Wine's import library without the start-up objects it also
+# carries (a mainCRTStartup, and a main and a wmain that call WinMain and
+# wWinMain), so that a program's entry point is always this toolchain's,
+# the one for the main function the program defines, as with Visual C++.
+find_program(ZN_LLVM_AR NAMES llvm-ar${ZN_LLVM_SUFFIX} REQUIRED)
+set(_zn_ucrtbase_members crt_gccmain.o crt_main.o crt_winmain.o crt_wmain.o crt_wwinmain.o)
+if(IS_SYMLINK ${_zn_libs}/ucrtbase.lib OR NOT EXISTS ${_zn_libs}/ucrtbase.lib)
+  file(REMOVE ${_zn_libs}/ucrtbase.lib)
+  file(COPY_FILE ${ZN_WINE_PE_LIB_DIR}/libucrtbase.a ${_zn_libs}/ucrtbase.lib.new)
+  execute_process(COMMAND ${ZN_LLVM_AR} d ${_zn_libs}/ucrtbase.lib.new ${_zn_ucrtbase_members}
+                  RESULT_VARIABLE _zn_status)
+  if(NOT _zn_status EQUAL 0)
+    message(FATAL_ERROR "llvm-ar could not take the start-up objects out of ucrtbase.lib")
+  endif()
+  file(RENAME ${_zn_libs}/ucrtbase.lib.new ${_zn_libs}/ucrtbase.lib)
+endif()
 # msvcprt.lib, the import library of msvcp140.dll that the STL's headers ask
 # the linker for: Wine's libmsvcp140.a holds only the C names, so it is made
 # from the DLL's export table.
@@ -116,7 +132,9 @@ set(_zn_link_flags "/libpath:${_zn_libs} /MANIFEST:NO")
 foreach(kind EXE SHARED MODULE)
   set(CMAKE_${kind}_LINKER_FLAGS_INIT "${_zn_link_flags}")
 endforeach()
-set(CMAKE_EXE_LINKER_FLAGS_INIT "${_zn_link_flags} /entry:mainCRTStartup")
+# No /entry: lld-link picks the entry point from the main function that the
+# program defines (main, wmain; WinMain, wWinMain for a WIN32 executable, whose
+# subsystem is windows), as Visual C++'s linker does.
 
 # Configure checks compile, but do not link: the start-up code is a target
 # of the project (below).

@@ -1,7 +1,9 @@
 # startup.cmake - run by each project() of a build with clang-cl-wine.cmake:
 # the modules' start-up code (startup/) as one static library, linked by
 # every target created after it. Only the entry point a module uses is
-# pulled in: _DllMainCRTStartup for a DLL, mainCRTStartup for a program.
+# pulled in: _DllMainCRTStartup for a DLL, and for a program the one of the
+# main function it defines (mainCRTStartup, wmainCRTStartup,
+# WinMainCRTStartup, wWinMainCRTStartup).
 
 get_property(_zn_languages GLOBAL PROPERTY ENABLED_LANGUAGES)
 get_property(_zn_in_try_compile GLOBAL PROPERTY IN_TRY_COMPILE)
@@ -20,13 +22,12 @@ if(NOT _zn_in_try_compile AND "CXX" IN_LIST _zn_languages AND NOT TARGET zn_msvc
   link_libraries($<BUILD_INTERFACE:zn_msvc_startup>)
 endif()
 
-# The runtime DLLs' import libraries, last on every link line: Wine's
-# libucrtbase.a also holds a start-up object of its own (a main that calls
-# WinMain), which must not win over the program's main or this start-up
-# code. vcruntime140 comes first, since Wine's ucrtbase.dll also exports the
-# C++ support that modules built with Visual C++ bind from vcruntime140.dll;
-# msvcp140.dll comes through the STL's own request for msvcprt.lib. A DLL
-# appears among a module's imports only when the module uses it.
+# The runtime DLLs' import libraries, last on every link line (ucrtbase.lib
+# without Wine's own start-up objects: clang-cl-wine.cmake). vcruntime140
+# comes first, since Wine's ucrtbase.dll also exports the C++ support that
+# modules built with Visual C++ bind from vcruntime140.dll; msvcp140.dll
+# comes through the STL's own request for msvcprt.lib. A DLL appears among a
+# module's imports only when the module uses it.
 if(NOT _zn_in_try_compile AND NOT CMAKE_CXX_STANDARD_LIBRARIES MATCHES "ucrtbase")
   foreach(language C CXX)
     string(APPEND CMAKE_${language}_STANDARD_LIBRARIES " vcruntime140.lib ucrtbase.lib")

@@ -1,7 +1,8 @@
 # expect_run.cmake - runs a program (under Wine) and checks its exit status
 # and output; with RUNS=2, runs it twice and wants the two outputs to differ.
 # usage: cmake "-DRUN=<wine-run>;<program>;<args...>" -DOUTPUT=<regex>
-#              [-DCODE=<exit status, 0>] [-DRUNS=2] -P expect_run.cmake
+#              [-DCODE=<exit status, 0>] [-DRUNS=2] [-DENVIRONMENT=NAME=VALUE]
+#              -P expect_run.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -10,6 +11,11 @@ if(NOT DEFINED CODE)
 endif()
 if(NOT DEFINED RUNS)
   set(RUNS 1)
+endif()
+if(DEFINED ENVIRONMENT)
+  string(REGEX MATCH "^[^=]+" name "${ENVIRONMENT}")
+  string(REGEX REPLACE "^[^=]+=" "" value "${ENVIRONMENT}")
+  set(ENV{${name}} "${value}")
 endif()
 set(outputs)
 foreach(run RANGE 1 ${RUNS})

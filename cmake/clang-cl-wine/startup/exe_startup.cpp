@@ -1,23 +1,27 @@
-// exe_startup.cpp - the entry point of a program built with this toolchain.
+// exe_startup.cpp - what every program's entry point does before its main
+// function and after it.
 //
 // As Visual C++'s start-up code: sets the stack cookie, the UCRT's program
-// state (a console program's arguments and environment) and the module's
-// exit-time table up, installs the filter that ends an uncaught C++
-// exception in std::terminate, runs the module's initialisers, calls main,
-// and ends through exit(), which runs the UCRT's exit-time functions, the
-// module's own among them.
+// state (the program's kind, its arguments and environment, narrow or
+// wide) and the module's exit-time table up, installs the filter that ends
+// an uncaught C++ exception in std::terminate and runs the module's
+// initialisers; the entry point (main_startup.cpp and its three siblings,
+// each in an object of its own, so that a program links only the one for
+// the main function it defines) then calls that function and ends through
+// exit(), which runs the UCRT's exit-time functions, the module's own among
+// them.
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include "crt_sections.h"
+#include "exe_startup.h"
 
 extern "C" {
 __declspec(dllimport) int __cdecl _configure_narrow_argv(int mode);
+__declspec(dllimport) int __cdecl _configure_wide_argv(int mode);
 __declspec(dllimport) int __cdecl _initialize_narrow_environment(void);
-__declspec(dllimport) int* __cdecl __p___argc(void);
-__declspec(dllimport) char*** __cdecl __p___argv(void);
-__declspec(dllimport) char** __cdecl _get_initial_narrow_environment(void);
+__declspec(dllimport) int __cdecl _initialize_wide_environment(void);
 __declspec(dllimport) void __cdecl _set_app_type(int type);
 __declspec(dllimport) int __cdecl _crt_atexit(void(__cdecl* function)(void));
 __declspec(dllimport) __declspec(noreturn) void __cdecl exit(int status);
@@ -25,8 +29,6 @@ __declspec(dllimport) __declspec(noreturn) void __cdecl terminate(void) noexcept
 __declspec(dllimport) void** __cdecl __current_exception(void);
 __declspec(dllimport) void** __cdecl __current_exception_context(void);
 void __cdecl __security_init_cookie(void);
-
-int __cdecl main(int argc, char** argv, char** envp);
 }
 
 namespace {
@@ -64,18 +66,33 @@ LONG WINAPI UnhandledExceptionFilterOfModule(EXCEPTION_POINTERS* pointers) {
 
 }  // namespace
 
-extern "C" int __cdecl mainCRTStartup(void) {
+namespace zn_startup {
+
+void StartProgram(ProgramKind kind, TextWidth width) {
   __security_init_cookie();
   constexpr int kConsoleApp = 1;
+  constexpr int kGuiApp = 2;
   constexpr int kArgvExpanded = 1;
-  _set_app_type(kConsoleApp);
-  _configure_narrow_argv(kArgvExpanded);
-  _initialize_narrow_environment();
-  if (!zn_startup::InitialiseExitTable()) __fastfail(FAST_FAIL_INVALID_ARG);
+  _set_app_type(kind == ProgramKind::kConsole ? kConsoleApp : kGuiApp);
+  if (width == TextWidth::kNarrow) {
+    _configure_narrow_argv(kArgvExpanded);
+    _initialize_narrow_environment();
+  } else {
+    _configure_wide_argv(kArgvExpanded);
+    _initialize_wide_environment();
+  }
+  if (!InitialiseExitTable()) __fastfail(FAST_FAIL_INVALID_ARG);
   SetUnhandledExceptionFilter(UnhandledExceptionFilterOfModule);
   // Registered before the initialisers run, so that the objects they
   // construct are destroyed before the UCRT's own exit-time work.
   _crt_atexit(RunModuleExitTable);
-  if (!zn_startup::RunInitialisers()) exit(255);
-  exit(main(*__p___argc(), *__p___argv(), _get_initial_narrow_environment()));
+  if (!RunInitialisers()) exit(255);
 }
+
+int ShowWindowMode() {
+  STARTUPINFOW startup;
+  GetStartupInfoW(&startup);
+  return (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? startup.wShowWindow : SW_SHOWDEFAULT;
+}
+
+}  // namespace zn_startup
