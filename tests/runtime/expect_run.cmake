@@ -1,7 +1,9 @@
 # expect_run.cmake - runs a program (under Wine) and checks its exit status
-# and output; with RUNS=2, runs it twice and wants the two outputs to differ.
+# and output; with RUNS=N, runs it N times and wants at least DISTINCT
+# (default N) different outputs; AT_ONCE starts the N runs together.
 # usage: cmake "-DRUN=<wine-run>;<program>;<args...>" -DOUTPUT=<regex>
-#              [-DCODE=<exit status, 0>] [-DRUNS=2] [-DENVIRONMENT=NAME=VALUE]
+#              [-DCODE=<exit status, 0>] [-DRUNS=N [-DDISTINCT=M] [-DAT_ONCE=ON]]
+#              [-DENVIRONMENT=NAME=VALUE]
 #              -P expect_run.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -17,20 +19,57 @@ if(DEFINED ENVIRONMENT)
   string(REGEX REPLACE "^[^=]+=" "" value "${ENVIRONMENT}")
   set(ENV{${name}} "${value}")
 endif()
+if(NOT DEFINED DISTINCT)
+  set(DISTINCT ${RUNS})
+endif()
+
+# Each run's output, one after the other, or with AT_ONCE all started
+# together (so that they start within the same millisecond or so).
+set(results)
+if(AT_ONCE)
+  string(RANDOM LENGTH 8 tag)
+  set(work "${CMAKE_CURRENT_BINARY_DIR}/expect_run-${tag}")
+  file(MAKE_DIRECTORY "${work}")
+  set(script "")
+  foreach(word IN LISTS RUN)
+    string(REPLACE "'" "'\\''" word "${word}")
+    string(APPEND script " '${word}'")
+  endforeach()
+  set(loop "for i in $(seq ${RUNS}); do ${script} >'${work}'/out.$i 2>&1; echo $? >'${work}'/status.$i & done; wait")
+  execute_process(COMMAND sh -c "${loop}")
+  foreach(run RANGE 1 ${RUNS})
+    file(READ "${work}/out.${run}" output)
+    file(STRINGS "${work}/status.${run}" status)
+    list(APPEND results "${status}|${output}")
+  endforeach()
+  file(REMOVE_RECURSE "${work}")
+else()
+  foreach(run RANGE 1 ${RUNS})
+    execute_process(COMMAND ${RUN} RESULT_VARIABLE status OUTPUT_VARIABLE output
+                    ERROR_VARIABLE errors)
+    list(APPEND results "${status}|${output}${errors}")
+  endforeach()
+endif()
+
 set(outputs)
-foreach(run RANGE 1 ${RUNS})
-  execute_process(COMMAND ${RUN} RESULT_VARIABLE status OUTPUT_VARIABLE output
-                  ERROR_VARIABLE errors)
+set(run 0)
+foreach(result IN LISTS results)
+  math(EXPR run "${run} + 1")
+  string(REGEX MATCH "^[^|]*" status "${result}")
+  string(REGEX REPLACE "^[^|]*[|]" "" output "${result}")
   string(REPLACE "\r" "" output "${output}")
-  message(STATUS "run ${run}: status ${status}\n${output}${errors}")
+  message(STATUS "run ${run}: status ${status}\n${output}")
   if(NOT status STREQUAL "${CODE}")
     message(FATAL_ERROR "exit status ${status}, expected ${CODE}")
   endif()
   if(NOT output MATCHES "${OUTPUT}")
     message(FATAL_ERROR "the output does not match: ${OUTPUT}")
   endif()
-  if(output IN_LIST outputs)
-    message(FATAL_ERROR "two runs printed the same: ${output}")
+  if(NOT output IN_LIST outputs)
+    list(APPEND outputs "${output}")
   endif()
-  list(APPEND outputs "${output}")
 endforeach()
+list(LENGTH outputs distinct)
+if(distinct LESS DISTINCT)
+  message(FATAL_ERROR "${RUNS} runs printed ${distinct} different outputs, fewer than ${DISTINCT}")
+endif()
