@@ -63,8 +63,13 @@ if [ ! -f "$source/CMakeLists.txt" ]; then
   fetch="$source.fetch"
   rm -rf "$fetch"
   mkdir -p "$fetch"
-  (cd "$fetch" && { apt-get source -qq "benchmark${version:+=$version}" ||
-    apt-get source -qq benchmark; } >/dev/null)
+  # As root, apt would hand the download to its own user, who may not write
+  # here, and warn that it did not; the download is checked against the
+  # archive's signed index all the same.
+  sandbox=()
+  [ "$(id -u)" -eq 0 ] && sandbox=(-o APT::Sandbox::User=root)
+  (cd "$fetch" && { apt-get source -qq "${sandbox[@]}" "benchmark${version:+=$version}" ||
+    apt-get source -qq "${sandbox[@]}" benchmark; } >/dev/null)
   unpacked=$(find "$fetch" -mindepth 1 -maxdepth 1 -type d -name 'benchmark-*' | head -n 1)
   if [ -z "$unpacked" ]; then
     echo "apt-get source benchmark unpacked nothing in $fetch" >&2

@@ -6,7 +6,9 @@
 # C++ ABI) and the MSVC ABI's (clang-cl), the latter when the Microsoft
 # STL's headers are there (ZN_MSVC_STL_DIR, by default
 # ../shared/toolchains/msvc-stl/stl/inc beside the checkout); last, that two
-# builds of the commit give the same bytes.
+# builds of the commit give the same bytes. ZN_JOBS sets the parallel jobs
+# (default: the cores). It ends with each suite's counts and one line that
+# sums them: "N passed, N failed, N skipped".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -15,19 +17,63 @@ scripts/install-deps.sh
 # space, this line says how much there was.
 echo "=== $(df -h --output=avail . | tail -n 1 | tr -d ' ') free for build/ ==="
 
-jobs=$(nproc)
+# ZN_JOBS: the parallel jobs of every build and every ctest (default: the cores).
+jobs=${ZN_JOBS:-$(nproc)}
 run_preset() {
   echo "=== $1 ==="
   cmake --preset "$1" >/dev/null
   cmake --build --preset "$1" -j "$jobs"
 }
 
+# Each suite's line, and at the end one line for all of them: what CI reads.
+suites=()
+total_passed=0
+total_failed=0
+total_skipped=0
+summarise() {
+  local status=$?
+  stop_wineservers
+  echo "=== summary ==="
+  local line
+  for line in "${suites[@]}"; do echo "$line"; done
+  [ "$status" -eq 0 ] || echo "stopped: a step failed (exit status $status)"
+  echo "$total_passed passed, $total_failed failed, $total_skipped skipped"
+}
+wine_trees=()  # the Windows build trees whose wineservers the end stops
+stop_wineservers() {
+  local tree
+  for tree in "${wine_trees[@]}"; do
+    WINEPREFIX="$PWD/build/$tree/wineprefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
+  done
+}
+trap summarise EXIT
+run_ctest() {  # run_ctest PRESET: ctest of the preset, its counts kept for the summary
+  local log="build/ctest-$1.log" status=0 counts passed failed skipped all
+  ctest --preset "$1" -j "$jobs" 2>&1 | tee "$log" || status=$?
+  counts=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+  failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$counts")
+  all=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$counts")
+  if [ -z "$counts" ]; then
+    suites+=("$1: no test ran")
+    [ "$status" -ne 0 ] || status=1
+  else
+    # ctest counts a skipped test among those that passed.
+    skipped=$(grep -c -E '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$log" || true)
+    passed=$((all - failed - skipped))
+    total_passed=$((total_passed + passed))
+    total_failed=$((total_failed + failed))
+    total_skipped=$((total_skipped + skipped))
+    suites+=("$1: $passed passed, $failed failed, $skipped skipped")
+  fi
+  return "$status"
+}
+
 run_preset linux
-ctest --preset linux -j "$jobs"
+run_ctest linux
 
 # The release build, installed and built against by a plain consumer.
 run_preset release
-ctest --preset release -j "$jobs"
+run_ctest release
 
 scripts/check-static.sh
 # The library's folders and zninfo's: every include between them runs down
@@ -39,10 +85,10 @@ scripts/check-layout.py --quiet
 scripts/check-layout.py --self-test
 
 run_preset tsan
-ctest --preset tsan -j "$jobs"
+run_ctest tsan
 
 run_preset fuzz
-ctest --preset fuzz -j "$jobs"
+run_ctest fuzz
 
 # The DLL's benchmarks are compiled here so that they keep building; their
 # figures come from scripts/bench-report.py --target windows, never from CI.
@@ -50,19 +96,11 @@ run_preset bench-windows
 
 # One persistent wineserver per Windows build tree for the whole run; each
 # tree's prefix is made on first use.
-wine_trees=()
-stop_wineservers() {
-  local tree
-  for tree in "${wine_trees[@]}"; do
-    WINEPREFIX="$PWD/build/$tree/wineprefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
-  done
-}
-trap stop_wineservers EXIT
 
 run_preset windows
 wine_trees+=(windows)
 build/windows/wine-run cmd /c exit
-ctest --preset windows -j "$jobs"
+run_ctest windows
 
 # The MSVC-ABI DLL, for modules built with Visual C++ or clang-cl.
 stl_dir=${ZN_MSVC_STL_DIR:-$(cd .. && pwd)/shared/toolchains/msvc-stl/stl/inc}
@@ -78,7 +116,7 @@ if [ -f "$stl_dir/yvals_core.h" ]; then
   wine_trees+=(windows-msvc)
   # Its prefix shares Wine's modules with the mingw tree's prefix, made above.
   ZN_WINE_SEED="$PWD/build/windows/wineprefix" build/windows-msvc/wine-run cmd /c exit
-  ctest --preset windows-msvc -j "$jobs"
+  run_ctest windows-msvc
 else
   msvc_skipped="the Microsoft STL's headers are not at $stl_dir (set ZN_MSVC_STL_DIR; README says where to get them)"
   echo "=== windows-msvc SKIPPED: $msvc_skipped ==="
