@@ -11,9 +11,10 @@
 # The first build is the checkout's own build/<PRESET> tree when it exists
 # and the checkout is the commit itself (scripts/test.sh has built it);
 # otherwise, and with --fresh, both builds are fresh clones. The second build
-# is made without the tests and builds only the library and zninfo. The
-# clones lie in a folder made by mktemp, which is the only path this script
-# removes.
+# is made without the tests and builds only the library and zninfo, the
+# MSVC flavour's with the Microsoft STL's headers copied to another folder.
+# The clones lie in a folder made by mktemp, which is the only path this
+# script removes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 checkout=$PWD
@@ -48,10 +49,11 @@ clone() {
   git -C "$dir" -c advice.detachedHead=false checkout -q --detach "$commit"
 }
 
-# configure_and_build SOURCE PRESET: the library and zninfo only, no tests.
+# build SOURCE PRESET [STL]: the library and zninfo only, no tests; the
+# MSVC flavour with the Microsoft STL's headers at STL (default: $stl_dir).
 build() {
   local source=$1 preset=$2 extra=()
-  [ "$preset" != windows-msvc ] || extra=(-DZN_MSVC_STL_DIR="$stl_dir")
+  [ "$preset" != windows-msvc ] || extra=(-DZN_MSVC_STL_DIR="${3:-$stl_dir}")
   (cd "$source" && cmake --preset "$preset" -DZN_TESTS=OFF "${extra[@]}" >/dev/null &&
      cmake --build --preset "$preset" -j "$jobs" --target znutils zninfo >/dev/null)
 }
@@ -78,7 +80,15 @@ for preset in "${presets[@]}"; do
     cmake --build "$first" -j "$jobs" --target znutils zninfo >/dev/null
   fi
   clone "$work/$preset-b/second/copy"
-  build "$work/$preset-b/second/copy" "$preset"
+  # The second build's toolchain lies elsewhere too: the STL's headers
+  # copied to a folder of their own.
+  second_stl=""
+  if [ "$preset" = windows-msvc ]; then
+    second_stl="$work/$preset-b/toolchain/stl-copy/inc"
+    mkdir -p "$(dirname "$second_stl")"
+    cp -r "$stl_dir" "$second_stl"
+  fi
+  build "$work/$preset-b/second/copy" "$preset" "$second_stl"
   install_tree "$first" "$work/$preset-1"
   install_tree "$work/$preset-b/second/copy/build/$preset" "$work/$preset-2"
   if diff -r "$work/$preset-1" "$work/$preset-2" >/dev/null; then
