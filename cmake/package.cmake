@@ -16,8 +16,13 @@ set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_OUTPUT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackConfig.cmake)
 set(CPACK_SOURCE_OUTPUT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackSourceConfig.cmake)
-# No time stamps of the build machine in what is packed.
+# No time stamps of the build machine in what is packed: every member's
+# time is the commit's (SOURCE_DATE_EPOCH, unless the caller sets one),
+# read when the packages are made (cpack runs package_time.cmake first).
 set(CPACK_THREADS 1)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/package_time.cmake.in
+               ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 
 if(WIN32)
   if(MSVC)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the commit under test a second time, in a fresh clone in a folder of
-# its own, and compares the installed files of the two builds byte for byte:
-# the library and zninfo (the ordinary, stripped install, with the CMake and
-# pkg-config files) and their symbol files. Where files differ, diffoscope
-# shows how.
+# its own, and compares the two builds byte for byte:
+# the installed library and zninfo (the ordinary, stripped install, with the
+# CMake and pkg-config files), their symbol files, and the packages (the
+# .debs, or the ZIPs), whose members carry the commit's time. Where files
+# differ, diffoscope shows how.
 #
 #   scripts/check-reproducible.sh [--fresh] [PRESET...]
 #
@@ -58,10 +59,16 @@ build() {
      cmake --build --preset "$preset" -j "$jobs" --target znutils zninfo >/dev/null)
 }
 
-# install BUILD_TREE FOLDER: the ordinary install and the symbols component.
+# install BUILD_TREE FOLDER: the ordinary install, the symbols component and
+# the packages (the .debs, or the ZIPs).
 install_tree() {
   cmake --install "$1" --prefix "$2/install" --strip >/dev/null
   cmake --install "$1" --component symbols --prefix "$2/symbols" >/dev/null
+  rm -rf "$1/packages"
+  cmake --build "$1" --target package >/dev/null
+  mkdir -p "$2/packages"
+  cp "$1"/packages/*.deb "$1"/packages/*.zip "$2/packages/" 2>/dev/null || true
+  [ -n "$(ls -A "$2/packages")" ] || { echo "no packages in $1/packages" >&2; return 1; }
 }
 
 status=0
@@ -93,7 +100,7 @@ for preset in "${presets[@]}"; do
   install_tree "$work/$preset-b/second/copy/build/$preset" "$work/$preset-2"
   if diff -r "$work/$preset-1" "$work/$preset-2" >/dev/null; then
     echo "=== reproducible $preset: the same bytes ($(($(date +%s) - start)) s) ==="
-    (cd "$work/$preset-1" && find . -type f \( -name '*.dll' -o -name '*.exe' -o -name 'zninfo' \
+    (cd "$work/$preset-1" && find . -type f \( -name '*.dll' -o -name '*.exe' -o -name 'zninfo' -o -name '*.deb' -o -name '*.zip' \
         -o -name '*.so*' \) -print0 | sort -z | xargs -0 sha256sum)
   else
     echo "=== reproducible $preset: the two builds differ ==="
