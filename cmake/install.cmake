@@ -22,6 +22,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/znutils.h DESTINATION include COMPON
 if(TARGET zninfo)
   install(TARGETS zninfo RUNTIME DESTINATION bin COMPONENT tools)
 endif()
+if(ZNINFO_MANPAGE)
+  install(FILES ${ZNINFO_MANPAGE} DESTINATION share/man/man1 COMPONENT tools)
+endif()
 
 # The symbols of both, in a tree of their own:
 #   cmake --install <tree> --component symbols --prefix <folder>
