@@ -12,7 +12,8 @@
 #                                 "branches": [run, total]}, ...}
 #
 # It fails when a line or a branch of src/ outside platform/ does not run,
-# unless its line says why no test can run it:
+# unless its line, or a comment line right above it, says why no test can
+# run it:
 #     ... // not covered: <the reason>
 # The Win32 backend is not measured here: this clang has no profile runtime
 # for Windows (lib/clang/19/lib/windows), so its DLL cannot be instrumented.
@@ -42,7 +43,7 @@ mkdir -p "$profiles"
 LLVM_PROFILE_FILE="$profiles/%p-%m.profraw" ctest --preset coverage -j "$jobs" >>"$log" 2>&1 ||
   { tail -n 60 "$log" >&2; echo "coverage: a test failed ($log)" >&2; exit 1; }
 
-llvm-profdata-19 merge -sparse "$profiles"/*.profraw -o "$build/tests.profdata"
+llvm-profdata-19 merge -sparse "$profiles"/*.profraw -o "$build/tests.profdata" 2>>"$log"
 objects=(bin/libznutils.so.1.0.0 bin/zn_unit_tests bin/zn_integration_tests bin/zn_probe
   bin/zn_loader bin/zninfo bin/zn_tools_tests bin/zn_tools_unit_tests)
 arguments=("$build/${objects[0]}")
@@ -50,7 +51,7 @@ for object in "${objects[@]:1}"; do arguments+=(-object "$build/$object"); done
 # The build names its sources by ZN_SOURCE_PATH (reproducible builds).
 mapped=$(sed -n 's/^set(ZN_SOURCE_PATH \([^ )]*\)).*/\1/p' CMakeLists.txt)
 llvm-cov-19 export -format=lcov -instr-profile="$build/tests.profdata" "${arguments[@]}" \
-  >"$build/tests.lcov"
+  >"$build/tests.lcov" 2>>"$log"
 
 python3 - "$PWD" "$build/tests.lcov" "$json" "${mapped:-$PWD}" <<'EOF'
 import json, os, re, sys
@@ -102,7 +103,11 @@ for path, data in sorted(files.items()):
         continue
     source = open(os.path.join(root, path), encoding="utf-8").read().split("\n")
     def exempt(number):
-        return 0 < number <= len(source) and MARKER.search(source[number - 1])
+        if not 0 < number <= len(source):
+            return False
+        above = source[number - 2].strip() if number > 1 else ""
+        return MARKER.search(source[number - 1]) or (
+            above.startswith("//") and MARKER.search(above))
     for number, count in sorted(data["lines"].items()):
         if count == 0 and not exempt(number):
             missed.append(f"{path}:{number}: line not run")

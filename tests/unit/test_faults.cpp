@@ -229,12 +229,15 @@ TEST(EveryFault, TheScratchBlockIsReleasedAndAFailedGrowthKeepsTheOldOne) {
                  },
                  [&](const FaultRun& run) {
                    int32_t size = 0;
+                   const int allocations = fake::State().calls.allocateBlock;
                    unsigned char* again = znGetBuffer(1000, &size);
                    ASSERT_NE(again, nullptr) << "the flag is still taken";
-                   if (large != nullptr)
-                     EXPECT_EQ(again, large);
-                   else if (small != nullptr)
-                     EXPECT_EQ(again, small) << "the old block was not kept";
+                   // A block made before is lent again as it is, never made anew.
+                   if (large != nullptr || small != nullptr) {
+                     EXPECT_EQ(again, large != nullptr ? large : small);
+                     EXPECT_EQ(fake::State().calls.allocateBlock, allocations)
+                         << "the old block was not kept";
+                   }
                    znReleaseBuffer(again);
                    if (run.failAt == 0) EXPECT_NE(large, nullptr);
                    scratch::ResetForTesting();

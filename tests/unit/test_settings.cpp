@@ -357,5 +357,12 @@ TEST_F(ConfigTest, SetConfigReplacesEveryByteBehindTheSamePointer) {
   EXPECT_EQ(memcmp(znGetConfig(), &mine, sizeof(mine)), 0);
 }
 
+TEST(TraceLevelOfKey, GivesEachTraceKeysLevelAndNoneForEveryOtherKey) {
+  EXPECT_EQ(TraceLevelOfKey(kKeyTraceAll), TRACE_ALL);
+  EXPECT_EQ(TraceLevelOfKey(kKeyInfo), TRACE_INFO);
+  for (const char* other : {kKeyFps, kKeyConsole, kKeyVersion, "gpu.trace_al", ""})
+    EXPECT_EQ(TraceLevelOfKey(other), TRACE_NONE) << other;
+}
+
 }  // namespace
 }  // namespace zn::settings
