@@ -3,6 +3,7 @@
 
 #include "fake/fault_countdown.h"
 
+#include <errno.h>
 #include <stdlib.h>
 
 #include <atomic>
@@ -93,6 +94,9 @@ bool FailsNow(Call call, uint32_t* size) {
   if (!fails) return false;
   ++g_failures;
   g_lastFailed.store(number);
+  // What the system leaves for its caller to read the reason from (zninfo's
+  // own calls carry theirs in a FileError too).
+  errno = call == Call::kOperatorNew ? ENOMEM : EIO;
   if (g_fault == Fault::kPartial && size != nullptr && *size > 1) {
     *size /= 2;  // a short read: the call goes on with part of the request
     return false;

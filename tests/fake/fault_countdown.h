@@ -96,7 +96,8 @@ class ScopedFaultCountdown {
   std::string Summary() const;
 };
 
-// The fake's hook: counts `call` and says whether it is to fail now. For a
+// The fake's hook: counts `call` and says whether it is to fail now (errno
+// is then EIO, as the system leaves it, or ENOMEM for an allocation). For a
 // read, `size` (when given) may instead be cut to a part of itself, and the
 // call then goes on and reads that part.
 bool FailsNow(Call call, uint32_t* size = nullptr);

@@ -9,14 +9,12 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include <functional>
-#include <iostream>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "fake/fake_platform.h"
 #include "fake/fault_countdown.h"
+#include "fake/fault_loop.h"
 #include "hostinfo/hostinfo.h"
 #include "log/log_file.h"
 #include "module/attach.h"
@@ -28,59 +26,12 @@ namespace zn {
 namespace {
 
 using fake::FaultMode;
-using fake::ScopedFaultCountdown;
+using fake::FaultRun;
+using fake::RunEveryFault;
 
 const std::string kMakerFolder = "C:\\Users\\zn\\AppData\\Roaming\\Tessarin2";
 const std::string kSettingsPath = kMakerFolder + "\\debug.txt";
 const std::string kLogFile = kMakerFolder + "\\gpu_bug\\gpu-.txt";
-
-struct FaultRun {
-  int failAt = 0;  // 0: clean
-  FaultMode mode = FaultMode::kOnlyNth;
-  fake::Fault fault = fake::Fault::kError;
-  int failures = 0;
-
-  std::string Name() const {
-    if (failAt == 0) return "clean run";
-    return std::string(mode == FaultMode::kOnlyNth ? "only call " : "calls from ") +
-           std::to_string(failAt) + (fault == fake::Fault::kPartial ? " cut short" : " failed");
-  }
-};
-
-// Sets the scene (outside the countdown), runs the scenario (inside it) and
-// checks the promises (outside it again) for a clean run and every fault.
-struct Scenario {
-  std::function<void()> setUp;
-  std::function<void()> body;
-  std::function<void(const FaultRun&)> check;
-};
-
-void RunEveryFault(const char* name, const Scenario& scenario) {
-  auto once = [&](FaultRun run) {
-    fake::ScopedFakePlatform platform;
-    scenario.setUp();
-    int calls = 0;
-    std::string summary;
-    {
-      ScopedFaultCountdown countdown(run.failAt, run.mode, run.fault);
-      scenario.body();
-      countdown.Stop();
-      calls = countdown.calls();
-      run.failures = countdown.failures();
-      if (run.failAt == 0) summary = countdown.Summary();
-    }
-    SCOPED_TRACE(std::string(name) + ", " + run.Name());
-    scenario.check(run);
-    if (!summary.empty()) std::cout << name << ": " << calls << " calls: " << summary << "\n";
-    return calls;
-  };
-  const int calls = once(FaultRun{});
-  ASSERT_GT(calls, 0);
-  for (const FaultMode mode : {FaultMode::kOnlyNth, FaultMode::kNthAndAfter})
-    for (int n = 1; n <= calls; ++n) once(FaultRun{n, mode});
-  for (int n = 1; n <= calls; ++n) once(FaultRun{n, FaultMode::kOnlyNth, fake::Fault::kPartial});
-  EXPECT_EQ(once(FaultRun{}), calls) << name << ": the clean run after the faults differs";
-}
 
 // Every byte of the record, to compare configurations whole.
 std::string Bytes(const ZnConfig& config) {
@@ -106,23 +57,22 @@ TEST(EveryFault, TheLoadAppliesEverySettingOrNone) {
   ZnConfig none;
   memset(&none, 0, sizeof(none));
   std::string printed;
-  RunEveryFault("the load",
-                {[&] {
-                   fake::State().directories.insert(kMakerFolder);
-                   fake::State().files[kSettingsPath] = file;
-                   settings::ClearConfig();
-                   testing::internal::CaptureStdout();
-                 },
-                 [] { module::AttachProcess(nullptr); },
-                 [&](const FaultRun& run) {
-                   printed = testing::internal::GetCapturedStdout();
-                   const std::string config = Bytes(*znGetConfig());
-                   EXPECT_TRUE(config == whole || config == Bytes(none));
-                   if (run.failAt == 0) EXPECT_EQ(config, whole);
-                   if (config == Bytes(none)) EXPECT_EQ(printed, "");
-                   EXPECT_EQ(fake::OpenFileCount(), 0);
-                   settings::ClearConfig();
-                 }});
+  RunEveryFault("the load", {[&] {
+                               fake::State().directories.insert(kMakerFolder);
+                               fake::State().files[kSettingsPath] = file;
+                               settings::ClearConfig();
+                               testing::internal::CaptureStdout();
+                             },
+                             [] { module::AttachProcess(nullptr); },
+                             [&](const FaultRun& run) {
+                               printed = testing::internal::GetCapturedStdout();
+                               const std::string config = Bytes(*znGetConfig());
+                               EXPECT_TRUE(config == whole || config == Bytes(none));
+                               if (run.failAt == 0) EXPECT_EQ(config, whole);
+                               if (config == Bytes(none)) EXPECT_EQ(printed, "");
+                               EXPECT_EQ(fake::OpenFileCount(), 0);
+                               settings::ClearConfig();
+                             }});
 }
 
 // --- The log ----------------------------------------------------------------
@@ -165,83 +115,83 @@ TEST_P(EveryLogFault, TheLogHoldsItsOldBytesAndWholeLines) {
   const bool overLimit = param.oldSize > log::kSizeLimit;
   const std::vector<std::string> lines = {"first  line 1\r\n", "second  a longer line 2\r\n",
                                           "third  3\r\n"};
-  RunEveryFault(param.name,
-                {[&] {
-                   log::ResetForTesting();
-                   fake::State().directories.insert(kMakerFolder);
-                   fake::State().directories.insert(kMakerFolder + "\\gpu_bug");
-                   fake::State().files[kLogFile] = old;
-                   ZnConfig config;
-                   memset(&config, 0, sizeof(config));
-                   config.console = param.console ? 1 : 0;
-                   settings::ReplaceConfig(config);
-                   testing::internal::CaptureStdout();
-                 },
-                 [] {
-                   LogWrite(true, "first", "line %d", 1);
-                   LogWrite(true, "second", "a longer line %d", 2);
-                   LogWrite(true, "third", "%d", 3);
-                 },
-                 [&](const FaultRun& run) {
-                   const std::string printed = testing::internal::GetCapturedStdout();
-                   log::ResetForTesting();
-                   settings::ClearConfig();
-                   EXPECT_EQ(fake::OpenFileCount(), 0);
-                   const std::string content = fake::State().files[kLogFile];
-                   ExpectWholeLines(content, old, overLimit, lines);
-                   // The console echoes every line while the log is open,
-                   // and none when it is silent for want of a file.
-                   const std::string all = lines[0] + lines[1] + lines[2];
-                   if (param.console)
-                     EXPECT_TRUE(printed == all || printed == "") << printed;
-                   else
-                     EXPECT_EQ(printed, "");
-                   if (param.console && run.failAt == 0) EXPECT_EQ(printed, all);
-                   if (run.failAt == 0)
-                     EXPECT_EQ(content, (overLimit ? "" : old) + lines[0] + lines[1] + lines[2]);
-                 }});
+  RunEveryFault(param.name, {[&] {
+                               log::ResetForTesting();
+                               fake::State().directories.insert(kMakerFolder);
+                               fake::State().directories.insert(kMakerFolder + "\\gpu_bug");
+                               fake::State().files[kLogFile] = old;
+                               ZnConfig config;
+                               memset(&config, 0, sizeof(config));
+                               config.console = param.console ? 1 : 0;
+                               settings::ReplaceConfig(config);
+                               testing::internal::CaptureStdout();
+                             },
+                             [] {
+                               LogWrite(true, "first", "line %d", 1);
+                               LogWrite(true, "second", "a longer line %d", 2);
+                               LogWrite(true, "third", "%d", 3);
+                             },
+                             [&](const FaultRun& run) {
+                               const std::string printed = testing::internal::GetCapturedStdout();
+                               log::ResetForTesting();
+                               settings::ClearConfig();
+                               EXPECT_EQ(fake::OpenFileCount(), 0);
+                               const std::string content = fake::State().files[kLogFile];
+                               ExpectWholeLines(content, old, overLimit, lines);
+                               // The console echoes every line while the log is open,
+                               // and none when it is silent for want of a file.
+                               const std::string all = lines[0] + lines[1] + lines[2];
+                               if (param.console)
+                                 EXPECT_TRUE(printed == all || printed == "") << printed;
+                               else
+                                 EXPECT_EQ(printed, "");
+                               if (param.console && run.failAt == 0) EXPECT_EQ(printed, all);
+                               if (run.failAt == 0)
+                                 EXPECT_EQ(content,
+                                           (overLimit ? "" : old) + lines[0] + lines[1] + lines[2]);
+                             }});
 }
 
-INSTANTIATE_TEST_SUITE_P(Logs, EveryLogFault,
-                         testing::Values(LogCase{"UnderTheLimit", 100, false},
-                                         LogCase{"UnderTheLimitWithConsole", 100, true},
-                                         LogCase{"OverTheLimit", log::kSizeLimit + 10, false},
-                                         LogCase{"OverTheLimitWithConsole", log::kSizeLimit + 10,
-                                                 true}),
-                         [](const testing::TestParamInfo<LogCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Logs, EveryLogFault,
+    testing::Values(LogCase{"UnderTheLimit", 100, false},
+                    LogCase{"UnderTheLimitWithConsole", 100, true},
+                    LogCase{"OverTheLimit", log::kSizeLimit + 10, false},
+                    LogCase{"OverTheLimitWithConsole", log::kSizeLimit + 10, true}),
+    [](const testing::TestParamInfo<LogCase>& info) { return info.param.name; });
 
 // --- The scratch block --------------------------------------------------------
 
 TEST(EveryFault, TheScratchBlockIsReleasedAndAFailedGrowthKeepsTheOldOne) {
   unsigned char* small = nullptr;
   unsigned char* large = nullptr;
-  RunEveryFault("the scratch block",
-                {[&] {
-                   scratch::ResetForTesting();
-                   small = large = nullptr;
-                 },
-                 [&] {
-                   int32_t size = 0;
-                   small = znGetBuffer(1000, &size);
-                   if (small != nullptr) znReleaseBuffer(small);
-                   large = znGetBuffer(6000000, &size);
-                   if (large != nullptr) znReleaseBuffer(large);
-                 },
-                 [&](const FaultRun& run) {
-                   int32_t size = 0;
-                   const int allocations = fake::State().calls.allocateBlock;
-                   unsigned char* again = znGetBuffer(1000, &size);
-                   ASSERT_NE(again, nullptr) << "the flag is still taken";
-                   // A block made before is lent again as it is, never made anew.
-                   if (large != nullptr || small != nullptr) {
-                     EXPECT_EQ(again, large != nullptr ? large : small);
-                     EXPECT_EQ(fake::State().calls.allocateBlock, allocations)
-                         << "the old block was not kept";
-                   }
-                   znReleaseBuffer(again);
-                   if (run.failAt == 0) EXPECT_NE(large, nullptr);
-                   scratch::ResetForTesting();
-                 }});
+  RunEveryFault("the scratch block", {[&] {
+                                        scratch::ResetForTesting();
+                                        small = large = nullptr;
+                                      },
+                                      [&] {
+                                        int32_t size = 0;
+                                        small = znGetBuffer(1000, &size);
+                                        if (small != nullptr) znReleaseBuffer(small);
+                                        large = znGetBuffer(6000000, &size);
+                                        if (large != nullptr) znReleaseBuffer(large);
+                                      },
+                                      [&](const FaultRun& run) {
+                                        int32_t size = 0;
+                                        const int allocations = fake::State().calls.allocateBlock;
+                                        unsigned char* again = znGetBuffer(1000, &size);
+                                        ASSERT_NE(again, nullptr) << "the flag is still taken";
+                                        // A block made before is lent again as it is, never made
+                                        // anew.
+                                        if (large != nullptr || small != nullptr) {
+                                          EXPECT_EQ(again, large != nullptr ? large : small);
+                                          EXPECT_EQ(fake::State().calls.allocateBlock, allocations)
+                                              << "the old block was not kept";
+                                        }
+                                        znReleaseBuffer(again);
+                                        if (run.failAt == 0) EXPECT_NE(large, nullptr);
+                                        scratch::ResetForTesting();
+                                      }});
 }
 
 // --- The system queries ---------------------------------------------------------
@@ -272,19 +222,20 @@ TEST(EveryFault, AFailedVersionQueryIsNotAskedAgain) {
 
 TEST(EveryFault, AFailedFrequencyQueryIsAskedAgain) {
   uint32_t first = 0;
-  RunEveryFault("the counter conversion",
-                {[] {
-                   hostinfo::ResetForTesting();
-                   fake::State().frequency = 1000000;
-                 },
-                 [&] { first = znPerfCounterToMs(5000000); },
-                 [&](const FaultRun&) {
-                   const int asked = fake::State().calls.queryCounterFrequency;
-                   EXPECT_TRUE(first == 5000u || first == 0u) << first;
-                   EXPECT_EQ(znPerfCounterToMs(5000000), 5000u);
-                   EXPECT_EQ(fake::State().calls.queryCounterFrequency, asked + (first == 0 ? 1 : 0));
-                   hostinfo::ResetForTesting();
-                 }});
+  RunEveryFault("the counter conversion", {[] {
+                                             hostinfo::ResetForTesting();
+                                             fake::State().frequency = 1000000;
+                                           },
+                                           [&] { first = znPerfCounterToMs(5000000); },
+                                           [&](const FaultRun&) {
+                                             const int asked =
+                                                 fake::State().calls.queryCounterFrequency;
+                                             EXPECT_TRUE(first == 5000u || first == 0u) << first;
+                                             EXPECT_EQ(znPerfCounterToMs(5000000), 5000u);
+                                             EXPECT_EQ(fake::State().calls.queryCounterFrequency,
+                                                       asked + (first == 0 ? 1 : 0));
+                                             hostinfo::ResetForTesting();
+                                           }});
 }
 
 }  // namespace
