@@ -42,14 +42,34 @@ void Start(int failAt, FaultMode mode, Fault fault, bool allocationsOnly) {
 }  // namespace
 
 const char* CallName(Call call) {
-  static const char* const kNames[kCallKinds] = {
-      "GetAppDataFolder",     "MakeFolder",       "GetEnvironmentValue", "OpenForReading",
-      "OpenForWriting",       "FileSizeOf",       "ReadBytes",           "SeekToEnd",
-      "WriteBytes",           "QueryVersion",     "QueryKernelVersion",  "QueryCounterFrequency",
-      "AllocateBlock",        "operator new",     "OpenForReadingShared", "ReadSome",
-      "SeekTo",               "GetFileIdentity",  "MayWrite",            "CreateNewFile",
-      "WriteAll",             "FlushToDisk",      "MoveFileOver",        "RemoveFile",
-      "CreateFolder",         "RemoveEmptyFolder", "FollowLinks",        "TakeOverAccess"};
+  static const char* const kNames[kCallKinds] = {"GetAppDataFolder",
+                                                 "MakeFolder",
+                                                 "GetEnvironmentValue",
+                                                 "OpenForReading",
+                                                 "OpenForWriting",
+                                                 "FileSizeOf",
+                                                 "ReadBytes",
+                                                 "SeekToEnd",
+                                                 "WriteBytes",
+                                                 "QueryVersion",
+                                                 "QueryKernelVersion",
+                                                 "QueryCounterFrequency",
+                                                 "AllocateBlock",
+                                                 "operator new",
+                                                 "OpenForReadingShared",
+                                                 "ReadSome",
+                                                 "SeekTo",
+                                                 "GetFileIdentity",
+                                                 "MayWrite",
+                                                 "CreateNewFile",
+                                                 "WriteAll",
+                                                 "FlushToDisk",
+                                                 "MoveFileOver",
+                                                 "RemoveFile",
+                                                 "CreateFolder",
+                                                 "RemoveEmptyFolder",
+                                                 "FollowLinks",
+                                                 "TakeOverAccess"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -89,8 +109,8 @@ bool FailsNow(Call call, uint32_t* size) {
   if (g_allocationsOnly && call != Call::kOperatorNew) return false;
   const int number = ++g_calls;
   ++g_perCall[static_cast<int>(call)];
-  const bool fails =
-      g_failAt > 0 && (number == g_failAt || (g_mode == FaultMode::kNthAndAfter && number > g_failAt));
+  const bool fails = g_failAt > 0 && (number == g_failAt ||
+                                      (g_mode == FaultMode::kNthAndAfter && number > g_failAt));
   if (!fails) return false;
   ++g_failures;
   g_lastFailed.store(number);

@@ -125,10 +125,10 @@ class FakeWork {
 // The one line at the top of a fallible fake call: counts it, returns
 // `failed` when it is to fail, and keeps the fake's own allocations out of
 // the count for the rest of the call.
-#define ZN_FAULT_POINT(call, failed)                      \
-  if (::zn::fake::FailsNow(::zn::fake::Call::call)) {     \
-    return failed;                                        \
-  }                                                       \
+#define ZN_FAULT_POINT(call, failed)                  \
+  if (::zn::fake::FailsNow(::zn::fake::Call::call)) { \
+    return failed;                                    \
+  }                                                   \
   const ::zn::fake::FakeWork zn_fake_work_##__LINE__
 
 #endif  // ZNUTILS_TESTS_FAKE_FAULT_COUNTDOWN_H
