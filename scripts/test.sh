@@ -83,6 +83,10 @@ scripts/check-static.sh
 # log file's name.
 scripts/check-layout.py --quiet
 scripts/check-layout.py --self-test
+# What the Linux tests run, per folder (clang's coverage, the coverage
+# preset); fails on a line or branch of the portable library that no test
+# runs and whose line says no reason why.
+ZN_JOBS=$jobs scripts/coverage.sh
 
 run_preset tsan
 run_ctest tsan

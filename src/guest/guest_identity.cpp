@@ -53,6 +53,7 @@ bool FindCached(void* context, bool* result) {
   if ((before & 1) != 0) return false;
   void* const cachedContext = g_cachedContext.load(std::memory_order_acquire);
   const bool cachedResult = g_cachedResult.load(std::memory_order_acquire);
+  // not covered: only a writer between the two loads
   if (g_cacheSequence.load(std::memory_order_relaxed) != before) return false;
   if (cachedContext == nullptr || cachedContext != context) return false;
   *result = cachedResult;
@@ -63,6 +64,7 @@ bool FindCached(void* context, bool* result) {
 // frame, stays a leaf that saves no registers.
 ZN_NOINLINE bool WorkOut(void* context) {
   uint32_t sequence = g_cacheSequence.load(std::memory_order_relaxed);
+  // not covered: the exchange fails only for a writer between load and exchange
   const bool owner = (sequence & 1) == 0 && g_cacheSequence.compare_exchange_strong(
                                                 sequence, sequence + 1, std::memory_order_acquire,
                                                 std::memory_order_relaxed);

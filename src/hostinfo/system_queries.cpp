@@ -58,6 +58,7 @@ void QueryWindowsVersion() {
   if (g_version.dwMajorVersion != 6 || g_version.dwMinorVersion < 2) return;
   uint32_t major = 0;
   uint32_t minor = 0;
+  // not covered: the switch's implicit default
   switch (platform::QueryKernelVersion(&major, &minor)) {
     case platform::KernelVersionResult::kOk:
       // Only the two numbers: the build and the rest stay as first reported.

@@ -35,6 +35,7 @@ IndexCheck CheckCharacters(const char* index) {
 
 bool LogFileName(char (&buffer)[kPathBufferSize], const char* index) {
   const int length = snprintf(buffer, sizeof(buffer), kFileNameFormat, index);
+  // not covered: snprintf of one text fails only past INT_MAX bytes
   if (length < 0 || static_cast<size_t>(length) >= sizeof(buffer)) {
     memset(buffer, 0, sizeof(buffer));
     return false;
@@ -75,6 +76,7 @@ IndexCheck CheckInstanceIndex(const char* index, const char* folder) {
 
 void DescribeIndexCheck(const IndexCheck& check, char* buffer, size_t size) {
   if (size == 0) return;
+  // not covered: the switch's implicit default
   switch (check.refusal) {
     case IndexRefusal::kNone:
       buffer[0] = '\0';

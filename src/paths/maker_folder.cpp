@@ -12,6 +12,7 @@ namespace zn::paths {
 bool JoinPath(char (&buffer)[kPathBufferSize], const char* folder, const char* name) {
   const int length =
       snprintf(buffer, sizeof(buffer), "%s%c%s", folder, platform::kPathSeparator, name);
+  // not covered: snprintf of two texts and a character fails only past INT_MAX bytes
   if (length < 0 || static_cast<size_t>(length) >= sizeof(buffer)) {
     memset(buffer, 0, sizeof(buffer));
     return false;
@@ -21,6 +22,7 @@ bool JoinPath(char (&buffer)[kPathBufferSize], const char* folder, const char* n
 
 bool GetMakerFolder(char (&buffer)[kPathBufferSize]) {
   char appData[kPathBufferSize] = {};
+  // not covered: the switch's implicit default
   switch (platform::GetAppDataFolder(appData, sizeof(appData))) {
     case platform::FolderResult::kOk:
       break;

@@ -99,7 +99,9 @@ FileHandle OpenForWriting(const char* path, OpenMode mode);
 // Size of an open file in bytes.
 bool FileSizeOf(FileHandle file, uint64_t* size);
 
-// One read of `size` bytes from the current position. False on failure.
+// One read of `size` bytes from the current position. False on failure or
+// when fewer bytes were read (a file that shrank since its size was taken):
+// a part of a file is never taken for the whole.
 bool ReadBytes(FileHandle file, void* buffer, uint32_t size);
 
 // Moves the position of an open file to its end.

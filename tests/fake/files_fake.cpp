@@ -6,6 +6,7 @@
 
 #include "fake/fake_files.h"
 #include "fake/fake_platform.h"
+#include "fake/fault_countdown.h"
 #include "zninfo/host/files.h"
 
 namespace zn::zninfo {
@@ -31,12 +32,15 @@ FileHandle FailedOpen(FileError* error) {
 }  // namespace
 
 FileHandle OpenForReadingShared(const char* path, FileError* error) {
+  ZN_FAULT_POINT(kOpenForReadingShared, FailedOpen(error));
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   if (State().files.count(path) == 0) return FailedOpen(error);
   return fake::AddOpenFile(path, false);
 }
 
 bool ReadSome(FileHandle file, void* buffer, uint32_t size, uint32_t* count, FileError* error) {
+  if (fake::FailsNow(fake::Call::kReadSome, &size)) return Fail(error);
+  const fake::FakeWork work;
   fake::RunCallHook(fake::HookedCall::kReadSome);
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   fake::OpenFile* open = fake::Lookup(file);
@@ -50,6 +54,7 @@ bool ReadSome(FileHandle file, void* buffer, uint32_t size, uint32_t* count, Fil
 }
 
 bool SeekTo(FileHandle file, uint64_t offset) {
+  ZN_FAULT_POINT(kSeekTo, false);
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   fake::OpenFile* open = fake::Lookup(file);
   if (open == nullptr) return false;
@@ -58,6 +63,7 @@ bool SeekTo(FileHandle file, uint64_t offset) {
 }
 
 bool GetFileIdentity(FileHandle file, FileIdentity* identity) {
+  ZN_FAULT_POINT(kGetFileIdentity, false);
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   fake::OpenFile* open = fake::Lookup(file);
   if (open == nullptr) return false;
@@ -68,6 +74,7 @@ bool GetFileIdentity(FileHandle file, FileIdentity* identity) {
 }
 
 bool MayWrite(const char* path, FileError* error) {
+  ZN_FAULT_POINT(kMayWrite, Fail(error));
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   const std::string name(path);
   if (State().files.count(name) == 0 && State().directories.count(name) == 0) return Fail(error);
@@ -75,6 +82,7 @@ bool MayWrite(const char* path, FileError* error) {
 }
 
 FileHandle CreateNewFile(const char* path, FileError* error) {
+  ZN_FAULT_POINT(kCreateNewFile, FailedOpen(error));
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   const std::string name(path);
   if (State().createNewFileFails || State().files.count(name) != 0 ||
@@ -85,6 +93,7 @@ FileHandle CreateNewFile(const char* path, FileError* error) {
 }
 
 bool WriteAll(FileHandle file, const void* data, size_t size, FileError* error) {
+  ZN_FAULT_POINT(kWriteAll, Fail(error));
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   fake::OpenFile* open = fake::Lookup(file);
   if (open == nullptr || !open->writable) return Fail(error);
@@ -97,12 +106,14 @@ bool WriteAll(FileHandle file, const void* data, size_t size, FileError* error) 
 }
 
 bool FlushToDisk(FileHandle file, FileError* error) {
+  ZN_FAULT_POINT(kFlushToDisk, Fail(error));
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   return (fake::Lookup(file) != nullptr && !State().flushFails) || Fail(error);
 }
 
 bool MoveFileOver(const char* from, const char* to, bool replaceExisting, bool evenReadOnly,
                   FileError* error) {
+  ZN_FAULT_POINT(kMoveFileOver, Fail(error));
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   ++State().calls.moveFileOver;
   auto& files = State().files;
@@ -124,12 +135,14 @@ bool MoveFileOver(const char* from, const char* to, bool replaceExisting, bool e
 }
 
 bool RemoveFile(const char* path, FileError* error) {
+  ZN_FAULT_POINT(kRemoveFile, Fail(error));
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   if (State().removeFails.count(path) != 0) return Fail(error);
   return State().files.erase(path) != 0 || Fail(error);
 }
 
 bool CreateFolder(const char* path, FileError* error) {
+  ZN_FAULT_POINT(kCreateFolder, Fail(error));
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   const std::string name(path);
   if (State().createFolderFails || State().directories.count(name) != 0 ||
@@ -140,6 +153,7 @@ bool CreateFolder(const char* path, FileError* error) {
 }
 
 bool RemoveEmptyFolder(const char* path, FileError* error) {
+  ZN_FAULT_POINT(kRemoveEmptyFolder, Fail(error));
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   const std::string name(path);
   for (const auto& file : State().files)
@@ -150,6 +164,7 @@ bool RemoveEmptyFolder(const char* path, FileError* error) {
 }
 
 bool FollowLinks(const char* path, char* buffer, size_t size, FileError* error) {
+  ZN_FAULT_POINT(kFollowLinks, Fail(error));
   const size_t length = strlen(path);
   if (length + 1 > size) return Fail(error);
   memcpy(buffer, path, length + 1);
@@ -157,17 +172,20 @@ bool FollowLinks(const char* path, char* buffer, size_t size, FileError* error) 
 }
 
 bool IsLink(const char* path) {
+  const fake::FakeWork work;  // answers, never fails
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   return State().links.count(path) != 0;
 }
 
 bool IsReadOnly(const char* path) {
+  const fake::FakeWork work;  // answers, never fails
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   return State().files.count(path) != 0 && State().readOnlyFiles.count(path) != 0;
 }
 
 bool TakeOverAccess(FileHandle /*file*/, const char* /*newFile*/, const char* /*oldFile*/,
                     FileError* error) {
+  ZN_FAULT_POINT(kTakeOverAccess, Fail(error));
   return !State().takeOverAccessFails || Fail(error);
 }
 

@@ -17,6 +17,7 @@
 #include "base/compiler.h"
 #include "fake/fake_files.h"
 #include "fake/fake_platform.h"
+#include "fake/fault_countdown.h"
 
 namespace zn::fake {
 
@@ -137,6 +138,7 @@ size_t MaxPathLength() { return State().maxPathLength; }
 void DisableThreadNotifications(void* /*module*/) { ++State().calls.disableThreadNotifications; }
 
 FolderResult GetAppDataFolder(char* buffer, size_t size) {
+  ZN_FAULT_POINT(kGetAppDataFolder, fake::FailedFolder());
   ++State().calls.getAppDataFolder;
   const std::string& folder = State().appDataFolder;
   if (!State().appDataAvailable) return FolderResult::kUnavailable;
@@ -146,11 +148,13 @@ FolderResult GetAppDataFolder(char* buffer, size_t size) {
 }
 
 bool PathExists(const char* path) {
+  const fake::FakeWork work;  // answers, never fails
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   return State().directories.count(path) != 0 || State().files.count(path) != 0;
 }
 
 bool MakeFolder(const char* path) {
+  ZN_FAULT_POINT(kMakeFolder, false);
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   ++State().calls.makeFolder;
   const std::string name(path);
@@ -161,6 +165,7 @@ bool MakeFolder(const char* path) {
 }
 
 bool GetEnvironmentValue(const char* name, char* buffer, size_t size) {
+  ZN_FAULT_POINT(kGetEnvironmentValue, false);
   ++State().calls.getEnvironmentValue;
   auto found = State().environment.find(name);
   if (found == State().environment.end() || found->second.empty() ||
@@ -173,6 +178,7 @@ bool GetEnvironmentValue(const char* name, char* buffer, size_t size) {
 void OpenConsoleWindow() { ++State().calls.openConsoleWindow; }
 
 FileHandle OpenForReading(const char* path) {
+  ZN_FAULT_POINT(kOpenForReading, kInvalidFile);
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   ++State().calls.openForReading;
   if (State().files.count(path) == 0 || fake::IsHeldForWriting(path)) return kInvalidFile;
@@ -180,6 +186,7 @@ FileHandle OpenForReading(const char* path) {
 }
 
 FileHandle OpenForWriting(const char* path, OpenMode mode) {
+  ZN_FAULT_POINT(kOpenForWriting, kInvalidFile);
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   ++State().calls.openForWriting;
   const std::string name(path);
@@ -194,6 +201,7 @@ FileHandle OpenForWriting(const char* path, OpenMode mode) {
 }
 
 bool FileSizeOf(FileHandle file, uint64_t* size) {
+  ZN_FAULT_POINT(kFileSizeOf, false);
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   fake::OpenFile* open = fake::Lookup(file);
   if (open == nullptr || State().fileSizeFails) return false;
@@ -202,6 +210,9 @@ bool FileSizeOf(FileHandle file, uint64_t* size) {
 }
 
 bool ReadBytes(FileHandle file, void* buffer, uint32_t size) {
+  const uint32_t asked = size;
+  if (fake::FailsNow(fake::Call::kReadBytes, &size)) return false;
+  const fake::FakeWork work;
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   ++State().calls.readBytes;
   fake::OpenFile* open = fake::Lookup(file);
@@ -211,10 +222,11 @@ bool ReadBytes(FileHandle file, void* buffer, uint32_t size) {
   const uint64_t count = available < size ? available : size;
   memcpy(buffer, content.data() + open->position, count);
   open->position += count;
-  return true;
+  return count == asked;  // as the real backends: all of it, or a failure
 }
 
 bool SeekToEnd(FileHandle file) {
+  ZN_FAULT_POINT(kSeekToEnd, false);
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   fake::OpenFile* open = fake::Lookup(file);
   if (open == nullptr || State().seekFails) return false;
@@ -223,6 +235,7 @@ bool SeekToEnd(FileHandle file) {
 }
 
 bool WriteBytes(FileHandle file, const void* data, uint32_t size) {
+  ZN_FAULT_POINT(kWriteBytes, false);
   fake::RunCallHook(fake::HookedCall::kWriteBytes);
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   ++State().calls.writeBytes;
@@ -236,6 +249,7 @@ bool WriteBytes(FileHandle file, const void* data, uint32_t size) {
 }
 
 void CloseFile(FileHandle file) {
+  const fake::FakeWork work;  // never fails
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   ++State().calls.closeFile;
   if (fake::OpenFile* open = fake::Lookup(file)) open->open = false;
@@ -306,6 +320,7 @@ void CallOnce(OnceFlag* flag, OnceWork work, void* context) {
 void ResetOnceFlag(OnceFlag* flag) { base::StoreRelease(AsOnceState(flag), kOnceNotRun); }
 
 bool QueryVersion(VersionRecord* record) {
+  ZN_FAULT_POINT(kQueryVersion, false);
   ++State().calls.queryVersion;
   const uint32_t size = record->recordSize;
   if (State().versionFails) return false;
@@ -317,6 +332,7 @@ bool QueryVersion(VersionRecord* record) {
 }
 
 KernelVersionResult QueryKernelVersion(uint32_t* major, uint32_t* minor) {
+  ZN_FAULT_POINT(kQueryKernelVersion, KernelVersionResult::kFailed);
   fake::RunCallHook(fake::HookedCall::kQueryKernelVersion);
   ++State().calls.queryKernelVersion;
   if (State().kernelResult == KernelVersionResult::kOk) {
@@ -327,6 +343,7 @@ KernelVersionResult QueryKernelVersion(uint32_t* major, uint32_t* minor) {
 }
 
 bool QueryCounterFrequency(int64_t* ticksPerSecond) {
+  ZN_FAULT_POINT(kQueryCounterFrequency, false);
   ++State().calls.queryCounterFrequency;
   if (State().frequencyFails) return false;
   *ticksPerSecond = State().frequency;
@@ -334,6 +351,7 @@ bool QueryCounterFrequency(int64_t* ticksPerSecond) {
 }
 
 void* AllocateBlock(size_t size) {
+  ZN_FAULT_POINT(kAllocateBlock, nullptr);
   ++State().calls.allocateBlock;
   if (size >= State().failAllocationsFrom) return nullptr;
   return malloc(size);

@@ -27,8 +27,8 @@ TEST(LogFormat, ConversionsComeOutAsTheLibrarysFormatterWritesThem) {
 #elif defined(_WIN32)
   // mingw-w64's C99 formatter: "%p" as 16 lower-case digits (the Microsoft
   // runtimes write upper case), and below a two-digit exponent (msvcrt.dll
-  // writes three), "%a" normalised, and C99 length modifiers beside the
-  // Microsoft ones.
+  // writes three), "%a" normalised, C99 length modifiers beside the
+  // Microsoft ones, and a NaN without its sign.
   const std::string pointer = "p  000000001234abcd\r\n";
   const std::string hexOne = "a  0x1p+0\r\n";
   const std::string i64 = "I64d  -9223372036854775808\r\n";
@@ -38,7 +38,7 @@ TEST(LogFormat, ConversionsComeOutAsTheLibrarysFormatterWritesThem) {
   const std::string pointer = "p  0x1234abcd\r\n";
   const std::string hexOne = "a  0x1p+0\r\n";
   const std::string i64;
-  const std::string infinities = "inf  inf nan\r\n";
+  const std::string infinities = "inf  inf -nan\r\n";  // glibc gives a NaN its sign
 #endif
   const std::string expected = pointer + "e  1.234500e+03\r\n" + hexOne +
                                "a  0x1.999999999999ap-4\r\n"

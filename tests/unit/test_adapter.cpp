@@ -131,7 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
                     VendorCase{"NvidiaBeforeAmd", "AMD nvidia", GRAPH_CARD_NVIDIA},
                     // Only ASCII letters change case: 0xC9 is not taken for 'i'.
                     VendorCase{"EightBitBytesUnchanged", "\xC9ntel", GRAPH_CARD_UNKNOWN},
-                    VendorCase{"Other", "Mesa", GRAPH_CARD_UNKNOWN}),
+                    VendorCase{"Other", "Mesa", GRAPH_CARD_UNKNOWN},
+                    // A caller's longer text counts by its first 1023 bytes.
+                    VendorCase{"NvidiaPastTheFirst1023", std::string(1023, 'x') + "nvidia",
+                               GRAPH_CARD_UNKNOWN},
+                    VendorCase{"NvidiaWithinTheFirst1023", std::string(1017, 'x') + "nvidia",
+                               GRAPH_CARD_NVIDIA}),
     [](const testing::TestParamInfo<VendorCase>& info) { return info.param.name; });
 
 // --- The stored state --------------------------------------------------------------

@@ -240,5 +240,32 @@ TEST_F(GuestIdentityTest, WithoutAFunctionTheCheckCachesFalse) {
   EXPECT_EQ(g_guestNameCalls, 0);
 }
 
+// A guest-name function that itself asks about a context, as a module's
+// hook may: the inner call finds the cache being written by its own thread,
+// so it neither reads the half-written entry nor waits for it, and works
+// its answer out without caching it.
+void* g_innerContext = nullptr;
+bool g_innerAnswer = false;
+const char* AskingGuestName() {
+  ++g_guestNameCalls;
+  if (g_guestNameCalls == 1) g_innerAnswer = znIsInCapture2DAppContext(g_innerContext);
+  return g_guestName;
+}
+
+TEST_F(GuestIdentityTest, AGuestNameFunctionThatAsksAgainIsAnsweredWithoutTheCache) {
+  g_guestName = "com.example";
+  SetCapture2DName("com.example");
+  g_innerContext = b_;
+  znSetGetAppNameImpl(AskingGuestName);
+  EXPECT_TRUE(znIsInCapture2DAppContext(a_));
+  EXPECT_TRUE(g_innerAnswer);
+  EXPECT_EQ(g_guestNameCalls, 2);  // the outer call's and the inner one's
+  // A was cached by the outer call; B, asked while the entry was written, was not.
+  EXPECT_TRUE(znIsInCapture2DAppContext(a_));
+  EXPECT_EQ(g_guestNameCalls, 2);
+  EXPECT_TRUE(znIsInCapture2DAppContext(b_));
+  EXPECT_EQ(g_guestNameCalls, 3);
+}
+
 }  // namespace
 }  // namespace zn::guest

@@ -134,6 +134,14 @@ TEST_F(LogTest, FileReceivesTheLinesByteForByte) {
   EXPECT_EQ(state().calls.writeBytes, 3);  // one write per line
 }
 
+TEST_F(LogTest, ANullFormatWritesNothingAndANullTagAnEmptyOne) {
+  SetConfig(0, true);
+  EXPECT_EQ(Log(true, "GL", nullptr), "");
+  EXPECT_EQ(state().calls.openForWriting, 0);  // not even the sink is made
+  EXPECT_EQ(Log(true, nullptr, "abc"), "  abc\r\n");
+  EXPECT_EQ(state().files[kLogFile], "  abc\r\n");
+}
+
 TEST_F(LogTest, MessageIsNeverUsedAsAFormatAgain) {
   SetConfig(0, true);
   EXPECT_EQ(Log(true, "GL", "%s", "100%d %s%n"), "GL  100%d %s%n\r\n");

@@ -5,36 +5,18 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <atomic>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "fake/fake_platform.h"
+#include "fake/fault_countdown.h"
 #include "module/attach.h"
 #include "paths/maker_folder.h"
 #include "settings/config.h"
 #include "settings/settings_decode.h"
 #include "settings/settings_file.h"
 #include "settings/settings_read.h"
-
-// Allocation failures on demand: while armed, the allocation that the
-// countdown reaches throws std::bad_alloc, as an exhausted heap would.
-namespace {
-std::atomic<long> g_allocationsBeforeFailure{-1};  // -1: never fail
-std::atomic<bool> g_allocationFailed{false};
-}  // namespace
-
-void* operator new(size_t size) {
-  if (g_allocationsBeforeFailure.load() >= 0 && g_allocationsBeforeFailure.fetch_sub(1) == 0) {
-    g_allocationFailed.store(true);
-    throw std::bad_alloc();
-  }
-  void* block = malloc(size == 0 ? 1 : size);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-void operator delete(void* block) noexcept { free(block); }
-void operator delete(void* block, size_t) noexcept { free(block); }
 
 namespace zn::settings {
 namespace {
@@ -43,15 +25,22 @@ namespace {
 using module::ApplySettings;
 using paths::GetSettingsFilePath;
 
+// Allocation failures on demand (the fake's countdown, allocations only):
+// the allocation that it reaches throws std::bad_alloc, as an exhausted heap
+// would.
+std::optional<fake::ScopedFaultCountdown> g_allocationCountdown;
+
 // Fails the allocation after `count` more have succeeded.
 void FailAllocationAfter(long count) {
-  g_allocationFailed.store(false);
-  g_allocationsBeforeFailure.store(count);
+  g_allocationCountdown.reset();
+  g_allocationCountdown.emplace(static_cast<int>(count + 1), fake::FaultMode::kOnlyNth,
+                                fake::Fault::kError, /*allocationsOnly=*/true);
 }
 // Disarms; true when the armed failure happened.
 bool StopFailingAllocations() {
-  g_allocationsBeforeFailure.store(-1);
-  return g_allocationFailed.load();
+  const bool failed = g_allocationCountdown && g_allocationCountdown->failures() > 0;
+  g_allocationCountdown.reset();
+  return failed;
 }
 
 const std::string kMakerFolder = "C:\\Users\\zn\\AppData\\Roaming\\Tessarin2";
@@ -366,6 +355,13 @@ TEST_F(ConfigTest, SetConfigReplacesEveryByteBehindTheSamePointer) {
 
   znSetConfig(nullptr);  // refused: the record stays
   EXPECT_EQ(memcmp(znGetConfig(), &mine, sizeof(mine)), 0);
+}
+
+TEST(TraceLevelOfKey, GivesEachTraceKeysLevelAndNoneForEveryOtherKey) {
+  EXPECT_EQ(TraceLevelOfKey(kKeyTraceAll), TRACE_ALL);
+  EXPECT_EQ(TraceLevelOfKey(kKeyInfo), TRACE_INFO);
+  for (const char* other : {kKeyFps, kKeyConsole, kKeyVersion, "gpu.trace_al", ""})
+    EXPECT_EQ(TraceLevelOfKey(other), TRACE_NONE) << other;
 }
 
 }  // namespace

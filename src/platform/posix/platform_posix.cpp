@@ -101,7 +101,7 @@ bool FileSizeOf(FileHandle file, uint64_t* size) {
 }
 
 bool ReadBytes(FileHandle file, void* buffer, uint32_t size) {
-  return read(static_cast<int>(file), buffer, size) >= 0;
+  return read(static_cast<int>(file), buffer, size) == static_cast<ssize_t>(size);
 }
 
 bool SeekToEnd(FileHandle file) { return lseek(static_cast<int>(file), 0, SEEK_END) >= 0; }

@@ -137,7 +137,7 @@ bool FileSizeOf(FileHandle file, uint64_t* size) {
 
 bool ReadBytes(FileHandle file, void* buffer, uint32_t size) {
   DWORD read = 0;
-  return ::ReadFile(ToHandle(file), buffer, size, &read, nullptr) != FALSE;
+  return ::ReadFile(ToHandle(file), buffer, size, &read, nullptr) != FALSE && read == size;
 }
 
 bool SeekToEnd(FileHandle file) {

@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <limits>
+
 #include "probe.h"
 #include "znutils.h"
 
@@ -21,7 +23,10 @@ ZN_PROBE_SCENARIO(LogConversions, "log-conversions") {
   // The Microsoft runtimes' own length modifier; glibc reads "I" as a flag.
   LogWrite(true, "I64d", "%I64d", static_cast<long long>(INT64_MIN));
 #endif
-  LogWrite(true, "inf", "%f %f", 1.0 / 0.0, -(0.0 / 0.0));
+  // The x86 "indefinite" NaN (sign set, no payload), which 0.0 / 0.0 gives
+  // when the processor computes it; spelled out, since a compiler that folds
+  // the division may give the NaN of the other sign.
+  LogWrite(true, "inf", "%f %f", 1.0 / 0.0, -std::numeric_limits<double>::quiet_NaN());
   ::zn::probe::Print("done", 1);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zninfo/host/files.h"
+#include "zninfo/host/host.h"
 
 namespace zn::zninfo {
 
@@ -21,7 +22,7 @@ bool CopyLogFile(const std::string& path, const std::function<void(const std::st
   }
   uint64_t left = 0;
   if (!platform::FileSizeOf(file.Get(), &left)) {
-    *why = "its size cannot be read";
+    *why = "its size cannot be read: " + LastSystemError();
     return false;
   }
   // Up to the size it had: a log that grows meanwhile is still copied to an end.

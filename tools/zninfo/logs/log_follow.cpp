@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "zninfo/host/files.h"
+#include "zninfo/host/host.h"
 #include "zninfo/logs/log_tail.h"
 
 namespace zn::zninfo {
@@ -22,6 +23,7 @@ constexpr size_t kCheckedBytes = 256;
 
 // What a poll of a followed file found.
 struct Poll {
+  bool failed = false;  // the file is there but could not be looked at: try again
   bool exists = false;
   uint64_t size = 0;
   FileIdentity identity;
@@ -52,10 +54,19 @@ Poll ReadFrom(const std::string& path, uint64_t position, const FileIdentity& kn
               const std::string& before) {
   Poll poll;
   platform::ScopedFile file(OpenForReadingShared(path.c_str(), nullptr));
-  if (!file.IsValid()) return poll;
-  poll.exists = platform::FileSizeOf(file.Get(), &poll.size);
-  if (!poll.exists) return poll;
-  GetFileIdentity(file.Get(), &poll.identity);
+  // A file that cannot be opened, sized or identified for a moment is not
+  // taken for one that is gone or replaced, which would show it again from
+  // its start: the next poll looks again from the same position.
+  if (!file.IsValid()) {
+    poll.failed = platform::PathExists(path.c_str());
+    return poll;
+  }
+  if (!platform::FileSizeOf(file.Get(), &poll.size) ||
+      !GetFileIdentity(file.Get(), &poll.identity)) {
+    poll.failed = true;
+    return poll;
+  }
+  poll.exists = true;
   if (poll.identity != known || poll.size < position) {
     position = 0;
   } else if (!before.empty() && before.size() <= position) {
@@ -108,7 +119,9 @@ void FollowLogFile(const std::string& path, size_t initialLines,
   };
   // Only the end is read to start with, however large the file is.
   const LogTail first = ReadLogTail(path, initialLines);
-  if (!first.read) notice("waiting for " + path + " to appear");
+  if (!first.read)
+    notice(first.exists ? path + " cannot be read (" + first.why + "); trying again"
+                        : "waiting for " + path + " to appear");
   if (first.cut)
     notice("the first line shown is the end of a line longer than " +
            std::to_string(kMaxLineBytes) + " bytes");
@@ -120,6 +133,7 @@ void FollowLogFile(const std::string& path, size_t initialLines,
   while (keepGoing()) {
     std::this_thread::sleep_for(interval);
     Poll poll = ReadFrom(path, position, identity, before);
+    if (poll.failed) continue;
     // A file that is gone, or another one, starts afresh: what was left of
     // the old one's unended last line belongs to no line of the new one.
     bool restart = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zninfo/host/files.h"
+#include "zninfo/host/host.h"
 
 namespace zn::zninfo {
 namespace {
@@ -85,10 +86,14 @@ LogTail ReadLogTail(const std::string& path, size_t count, uint32_t block) {
   tail.exists = true;
   uint64_t size = 0;
   if (!platform::FileSizeOf(file.Get(), &size)) {
-    tail.why = "its size cannot be read";
+    tail.why = "its size cannot be read: " + LastSystemError();
     return tail;
   }
-  GetFileIdentity(file.Get(), &tail.identity);
+  // Without it a follower could not tell this file from one put in its place.
+  if (!GetFileIdentity(file.Get(), &tail.identity)) {
+    tail.why = "it cannot be told from another file: " + LastSystemError();
+    return tail;
+  }
   tail.end = size;
   if (count == 0 && size > kMaxWholeLogBytes) {
     tail.why = "it holds " + std::to_string(size) + " bytes, more than the " +
@@ -115,7 +120,7 @@ LogTail ReadLogTail(const std::string& path, size_t count, uint32_t block) {
     const uint32_t want = static_cast<uint32_t>(start < block ? start : block);
     start -= want;
     if (!SeekTo(file.Get(), start)) {
-      tail.why = "it cannot be positioned";
+      tail.why = "it cannot be positioned: " + LastSystemError();
       return tail;
     }
     uint32_t have = 0;

@@ -103,32 +103,29 @@ SettingsAnalysis InspectSettingsFile(const std::string& path) {
     return a;
   }
 
-  // As the library reads it: one open, its size, one read.
-  const platform::FileHandle handle = platform::OpenForReading(path.c_str());
-  if (handle == platform::kInvalidFile) {
+  // As the library reads it: one open, its size, one read. Closed on every
+  // way out, the exception of an allocation that fails included.
+  const platform::ScopedFile handle(platform::OpenForReading(path.c_str()));
+  if (!handle.IsValid()) {
     NotRead(&a, NotReadReason::kUnreadable, "it cannot be read: " + LastSystemError());
     return a;
   }
   uint64_t size = 0;
-  if (!platform::FileSizeOf(handle, &size)) {
+  if (!platform::FileSizeOf(handle.Get(), &size)) {
     NotRead(&a, NotReadReason::kUnreadable, "its size cannot be read: " + LastSystemError());
-    platform::CloseFile(handle);
     return a;
   }
   if (size > settings::kMaxSettingsFileSize) {
-    platform::CloseFile(handle);
     a.sizeKnown = true;
     a.size = size;
     NotRead(&a, NotReadReason::kTooLarge, TooLarge(size));
     return a;
   }
   std::string bytes(static_cast<size_t>(size), '\0');
-  const bool read = bytes.empty() ||
-                    platform::ReadBytes(handle, bytes.data(), static_cast<uint32_t>(bytes.size()));
-  const std::string readError = read ? std::string() : LastSystemError();
-  platform::CloseFile(handle);
+  const bool read = bytes.empty() || platform::ReadBytes(handle.Get(), bytes.data(),
+                                                         static_cast<uint32_t>(bytes.size()));
   if (!read) {
-    NotRead(&a, NotReadReason::kUnreadable, "it cannot be read: " + readError);
+    NotRead(&a, NotReadReason::kUnreadable, "it cannot be read: " + LastSystemError());
     return a;
   }
   SettingsAnalysis analysis = AnalyzeSettingsBytes(bytes);
