@@ -134,7 +134,13 @@ foreach(kind EXE SHARED MODULE)
 endforeach()
 # No /entry: lld-link picks the entry point from the main function that the
 # program defines (main, wmain; WinMain, wWinMain for a WIN32 executable, whose
-# subsystem is windows), as Visual C++'s linker does.
+# subsystem is windows), as Visual C++'s linker does. A build tree configured
+# when the toolchain still chose mainCRTStartup keeps that in its cache.
+if(CMAKE_EXE_LINKER_FLAGS MATCHES " /entry:mainCRTStartup")
+  string(REPLACE " /entry:mainCRTStartup" "" _zn_exe_flags "${CMAKE_EXE_LINKER_FLAGS}")
+  set(CMAKE_EXE_LINKER_FLAGS "${_zn_exe_flags}" CACHE STRING
+      "Flags used by the linker during all build types." FORCE)
+endif()
 
 # Configure checks compile, but do not link: the start-up code is a target
 # of the project (below).
