@@ -130,8 +130,8 @@ TEST(Usage, EveryCommandLineErrorIsOneJsonObjectUnderJson) {
     // The members that every report has.
     EXPECT_TRUE(report.contains("library")) << json.output;
     EXPECT_TRUE(report.contains("notices") && report["notices"].is_array()) << json.output;
-    if (command[0] != "log")  // refused before the library is loaded
-      EXPECT_EQ(report.value("library", Json("missing")), Json()) << json.output;
+    // Refused before the library is loaded.
+    EXPECT_EQ(report.value("library", Json("missing")), Json()) << json.output;
 
     // Without --json the words go to standard error, as before.
     std::vector<std::string> plain;
@@ -145,6 +145,23 @@ TEST(Usage, EveryCommandLineErrorIsOneJsonObjectUnderJson) {
   const ZninfoResult quoted = Zninfo(home, {"bogus", "--", "--json"});
   EXPECT_EQ(quoted.exitCode, 2);
   EXPECT_EQ(quoted.output, "");
+}
+
+// A count that "log show" refuses is a wrong command line: the library is
+// not loaded for it, so nothing it prints while loading is shown.
+TEST(Usage, ACommandLineTheCommandRefusesLoadsNoLibrary) {
+  TestHome home;
+  home.WriteSettings("gpu.version = 2\n");
+  for (const char* count : {"0", "x", "-1", "99999999999999999999999"}) {
+    const ZninfoResult run = Zninfo(home, {"--json", "log", "show", "--tail", count});
+    EXPECT_EQ(run.exitCode, 2) << count;
+    const Json report = OnlyJsonOf(run);
+    ASSERT_TRUE(report.is_object()) << run.output;
+    EXPECT_TRUE(report.value("error", "").find("--tail") != std::string::npos) << run.output;
+    EXPECT_TRUE(report.contains("library") && report["library"].is_null()) << run.output;
+    EXPECT_EQ(report.value("notices", Json()), Json::array())
+        << "the library was loaded: " << run.output;
+  }
 }
 
 TEST(Usage, HelpAndVersionAreOneJsonObjectUnderJson) {

@@ -123,6 +123,14 @@ void AddLogCommand(CommandList* commands) {
       },
       false};
   log.showsNotices = true;
+  log.usageError = [args]() -> std::string {
+    size_t count = 0;
+    std::string why;
+    if (args->show->parsed() && args->tail.Get() != nullptr &&
+        !ParseLineCount(*args->tail.Get(), &count, &why))
+      return why;
+    return std::string();
+  };
   log.stream = [args](Library*, Streams* streams) -> std::optional<int> {
     if (args->show->parsed()) {
       // The whole file as text is its bytes, copied as they are read; what
