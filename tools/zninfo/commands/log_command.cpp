@@ -64,7 +64,15 @@ Json LogFilesOf(const SupportPaths& paths, bool* failed) {
   std::string why;
   const bool listed = ListLogFiles(paths.logFolder, &files, &why);
   const bool missing = !listed && !platform::PathExists(paths.logFolder.c_str());
-  if (missing) why = "it does not exist yet: the first log line makes it";
+  // The library makes the log folder with its first line, but never the
+  // maker folder above it: without that one no line ever comes.
+  if (missing)
+    why = platform::PathExists(paths.makerFolder.c_str())
+              ? "it does not exist yet: the first log line makes it"
+              : "it does not exist, and no log line will make it: the library does not make "
+                "the maker folder " +
+                    paths.makerFolder +
+                    "; \"zninfo init\" or \"zninfo set gpu.trace_all\" makes it";
   *failed = !listed && !missing;
   return LogFilesJson(paths.logFolder, listed, why, files, LogFileName(paths.index));
 }
