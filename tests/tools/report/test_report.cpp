@@ -92,6 +92,48 @@ struct LogFileRowCase {
   bool warning;  // the page marks the row
 };
 
+// The table of log files reads as a table: the sizes in one column however
+// long the names, the legend only where a row has its mark, and a reason
+// that every unknown holder shares said once rather than on every row.
+TEST(LogFiles, TheTableLinesUpAndSaysEachThingOnce) {
+  const auto file = [](const char* name, LogFileAccess access, const char* why) {
+    LogFileInfo f;
+    f.name = name;
+    f.access = access;
+    f.accessWhy = why;
+    f.size = 84;
+    return f;
+  };
+  const char* const shared =
+      "the system does not say which processes have the file open (status 0xC0000002)";
+  const Json json =
+      LogFilesJson("gpu_bug", true, "",
+                   {file("gpu-.txt", LogFileAccess::kUnknown, shared),
+                    file("gpu-big.txt", LogFileAccess::kUnknown, shared),
+                    file("gpu-\xc3\xa9t\xc3\xa9.txt", LogFileAccess::kUnknown, shared)},
+                   "gpu-9.txt");
+  const std::string text = LogFilesText(json);
+  EXPECT_EQ(text,
+            "Log folder gpu_bug\n"
+            "    gpu-.txt        84 bytes  time unknown  holder unknown\n"
+            "    gpu-big.txt     84 bytes  time unknown  holder unknown\n"
+            "    gpu-\xc3\xa9t\xc3\xa9.txt     84 bytes  time unknown  holder unknown\n"
+            "  (holder unknown: " +
+                std::string(shared) + ")\n");
+
+  // With the current file among them the legend is there; reasons that
+  // differ stay on their rows.
+  const std::string current =
+      LogFilesText(LogFilesJson("gpu_bug", true, "",
+                                {file("gpu-.txt", LogFileAccess::kUnknown, "one"),
+                                 file("gpu-9.txt", LogFileAccess::kUnknown, "two")},
+                                "gpu-9.txt"));
+  EXPECT_NE(current.find("  * gpu-9.txt"), std::string::npos) << current;
+  EXPECT_NE(current.find("holder unknown (one)\n"), std::string::npos) << current;
+  EXPECT_NE(current.find("holder unknown (two)\n"), std::string::npos) << current;
+  EXPECT_NE(current.find("(* the current instance's file)"), std::string::npos) << current;
+}
+
 // Each answer about a log file's holder in the log table, and zninfo's own
 // log told apart from the application's.
 TEST(LogFiles, EachAnswerAboutTheHolderInTextAndPage) {
