@@ -134,6 +134,33 @@ TEST(LogFiles, TheTableLinesUpAndSaysEachThingOnce) {
   EXPECT_NE(current.find("(* the current instance's file)"), std::string::npos) << current;
 }
 
+// A log file that is not there yet is no fault: the page says so as the
+// text does, with no warning, whatever the system said when it was opened;
+// one that is there and cannot be read is a warning in both.
+TEST(LogTail, ALogNotThereYetIsNoWarningInThePage) {
+  const struct {
+    bool exists;
+    const char* inText;
+    const char* inPage;
+    int warnings;
+  } cases[] = {
+      {false, "gpu-nosuch.txt: no log file yet\n", "<p class=\"empty\">no log file yet</p>", 0},
+      {true, "gpu-nosuch.txt: cannot be read: File not found.\n",
+       "warning</span>cannot be read: File not found.", 1},
+  };
+  for (const auto& c : cases) {
+    ReportParts parts = SampleReport();
+    parts.logTail = LogTailJson("gpu-nosuch.txt", c.exists, "File not found.", {}, 200);
+    EXPECT_EQ(LogTailText(parts.logTail), c.inText);
+    const std::string page = ReportHtml(BuildReportJson(parts));
+    EXPECT_NE(page.find(c.inPage), std::string::npos) << c.inText;
+    EXPECT_NE(
+        page.find("<section id=\"logTail\" data-warnings=\"" + std::to_string(c.warnings) + "\""),
+        std::string::npos)
+        << c.inText;
+  }
+}
+
 // Each answer about a log file's holder in the log table, and zninfo's own
 // log told apart from the application's.
 TEST(LogFiles, EachAnswerAboutTheHolderInTextAndPage) {
@@ -254,9 +281,11 @@ TEST(ReportHtml, EscapesEverythingAndNeedsNothingFromElsewhere) {
             std::string::npos);
   EXPECT_NE(page.find("<section id=\"headline\" data-warnings=\"2\""), std::string::npos);
   EXPECT_NE(page.find("<section id=\"check\" data-warnings=\"1\""), std::string::npos);
-  EXPECT_NE(page.find("<section id=\"gpu\" data-warnings=\"1\""), std::string::npos);
+  // No context for the GPU section is a note, which no tab counts.
+  EXPECT_NE(page.find("<section id=\"gpu\" data-warnings=\"0\""), std::string::npos);
   EXPECT_NE(page.find("<section id=\"logFiles\" data-warnings=\"1\""), std::string::npos);
-  EXPECT_NE(page.find("<section id=\"status\" data-warnings=\"2\""), std::string::npos);
+  // The held log file; the settings file's warning counts in the check.
+  EXPECT_NE(page.find("<section id=\"status\" data-warnings=\"1\""), std::string::npos);
   EXPECT_NE(page.find("<section id=\"system\" data-warnings=\"0\""), std::string::npos);
 }
 
