@@ -83,6 +83,22 @@ TEST(Notices, TheTextReportIsWholeAndShowsThemApart) {
         << run.output;
 }
 
+// An option's help names what it takes as its own words do.
+TEST(Usage, TheHelpNamesWhatAnOptionTakes) {
+  TestHome home;
+  const struct {
+    std::vector<std::string> args;
+    const char* option;
+  } cases[] = {
+      {{"report", "--help"}, "  --html FILE "},
+      {{"log", "show", "--help"}, "  --tail N "},
+  };
+  for (const auto& c : cases) {
+    const ZninfoRun run = Zninfo(home, c.args);
+    EXPECT_TRUE(Contains(run.output, c.option)) << run.output;
+  }
+}
+
 TEST(Notices, HelpAndVersionDoNotLoadTheLibrary) {
   TestHome home;
   home.WriteSettings("gpu.version = 2\n");

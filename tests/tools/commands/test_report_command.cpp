@@ -148,6 +148,10 @@ TEST(SupportReport, HoldsItsSectionsAsJsonAndAsText) {
   EXPECT_EQ(report["logTail"]["lines"][0], "unknown  earlier line");
   EXPECT_EQ(report["notices"][0], "force gpu verison=2!");
   EXPECT_FALSE(report["system"]["summary"].get<std::string>().empty());
+  // The flavour is the loader's name for it in both places; the words for
+  // it are the text's.
+  EXPECT_EQ(report["library"]["flavour"], report["status"]["libraryFlavour"]);
+  EXPECT_EQ(report["library"]["flavour"].get<std::string>().find(' '), std::string::npos);
 
   const ZninfoResult text = Zninfo(home, {"report"}, environment);
   ASSERT_EQ(text.exitCode, 0) << text.output;

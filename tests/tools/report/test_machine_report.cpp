@@ -117,6 +117,25 @@ TEST(MachineFacts, WinesStandInsAreMarkedAsWinesOwn) {
   EXPECT_TRUE(Contains(page, "made up</span>by Wine 8.0: it lists a display of its own</div>"));
 }
 
+// A product version that is the file version is said once, in the text as
+// in the page; one that differs is said in both.
+TEST(MachineFacts, TheProductVersionIsShownAlikeInTextAndPage) {
+  for (const char* product : {"1.0.0", "1.0.0.0"}) {
+    LibraryFileFacts file;
+    file.path = "/opt/zn/libznutils.so.1.0.0";
+    file.flavour = "linux";
+    file.fileVersion = "1.0.0.0";
+    file.productVersion = product;
+    file.versionSource = "the file's name";
+    const Json json = LibraryFileJson(file);
+    size_t warnings = 0;
+    const bool inText = Contains(LibraryFileText(json), "product version");
+    const bool inPage = Contains(LibraryFileHtml(json, &warnings), "product");
+    EXPECT_EQ(inText, inPage) << product;
+    EXPECT_EQ(inText, std::string(product) != "1.0.0.0") << product;
+  }
+}
+
 TEST(MachineFacts, EveryFailedQuerySaysWhyAndTheReportStillComes) {
   const Json report = BuildReportJson(SampleReport());  // the failing machine's facts
   const std::string text = AdaptersText(report["adapters"]) + DisplaysText(report["displays"]) +

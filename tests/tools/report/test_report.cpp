@@ -230,11 +230,27 @@ TEST(Headline, WarnsWhenTheLibraryCannotWriteItsLog) {
   EXPECT_EQ(HeadlineJson(s, "")["logTo"], Json(nullptr));
 
   s["config"]["traceLevel"] = 0;
-  EXPECT_EQ(LineText(s, 0).rfind("Logging is off (TRACE_NONE), but the library cannot write", 0),
-            0u);
+  // Off is no contrast to a file that cannot be written: the forced lines
+  // need it too.
+  EXPECT_EQ(LineText(s, 0),
+            "Logging is off (TRACE_NONE): only forced lines are written, and the library cannot "
+            "write its log file for them: the log file cannot be made in C:\\gpu_bug: Access is "
+            "denied.");
   s["log"]["writable"] = {{"ok", true}, {"problem", nullptr}, {"why", nullptr}};
   EXPECT_EQ(LineText(s, 2), "No log file yet");
   EXPECT_EQ(Marks(s), (std::vector<bool>{true, false, false}));
+}
+
+// A log line's bytes that are not UTF-8, and its control characters, are
+// escaped alike in the text and in the page; its valid characters stay.
+TEST(LogTail, TheTextEscapesAsThePageDoes) {
+  ReportParts parts = SampleReport();
+  parts.logTail =
+      LogTailJson("gpu-.txt", true, "", {"bytes  \xFF\xFE \x1B[31m ok \xC3\xA9 \xC3"}, 200);
+  const std::string shown = "\\xFF\\xFE \\x1B[31m ok \xC3\xA9 \\xC3";
+  const std::string text = LogTailText(parts.logTail);
+  EXPECT_NE(text.find(shown), std::string::npos) << text;
+  EXPECT_NE(ReportHtml(BuildReportJson(parts)).find(shown), std::string::npos);
 }
 
 TEST(ReportHtml, ShowsDelEscaped) {

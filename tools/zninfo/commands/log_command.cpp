@@ -110,8 +110,10 @@ void AddLogCommand(CommandList* commands) {
         args->show->fallthrough();
         args->showIndex.option = args->show->add_option(
             "INDEX", args->showIndex.value, "the instance index (default: the current zn_index)");
-        args->tail.option = args->show->add_option("--tail", args->tail.value,
-                                                   "only the last N lines (N at least 1)");
+        args->tail.option =
+            args->show
+                ->add_option("--tail", args->tail.value, "only the last N lines (N at least 1)")
+                ->type_name("N");
         args->follow = command.add_subcommand(
             "follow", "the last lines, then each line as it is written, until interrupted");
         args->follow->fallthrough();

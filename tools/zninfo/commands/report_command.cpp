@@ -67,8 +67,10 @@ void AddReportCommand(CommandList* commands) {
        "one report to attach to a support case: headline, problems found, status, settings "
        "check, GPU, adapters, displays, system, library file, log files, the end of the log",
        [html, redact](CLI::App& command) {
-         command.add_option("--html", *html,
-                            "also write the report as one self-contained page to FILE");
+         command
+             .add_option("--html", *html,
+                         "also write the report as one self-contained page to FILE")
+             ->type_name("FILE");
          command.add_flag("--redact", *redact,
                           "replace the user's name, the machine's name and the profile folder "
                           "by placeholders, for a public ticket");

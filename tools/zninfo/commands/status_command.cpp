@@ -209,14 +209,6 @@ std::string LogText(const Json& log, const Json& config) {
 }  // namespace
 
 // The flavour, with the compilers whose modules bind it.
-static std::string FlavourText(const std::string& name) {
-  if (name == "windows-msvc")
-    return name + "  (Microsoft C++ ABI: modules built with cl.exe or clang-cl)";
-  if (name == "windows")
-    return name + "  (GNU C++ ABI: modules built with mingw-w64 g++ or clang's GNU mode)";
-  return name;
-}
-
 Report BuildStatusReport(Library& library) {
   const LibraryExports& exports = library.exports();
   Report report;
@@ -241,7 +233,7 @@ Report BuildStatusReport(Library& library) {
                  {"gpuVersion", c.gpuVersion}, {"disableFenceSync", c.disableFenceSync != 0}};
   j["log"] = LogJson(paths, c);
   j["system"] = SystemJson(exports);
-  AddMachineFacts(SystemMachineQuery(), library.path(), FlavourText(library.flavour()), &j);
+  AddMachineFacts(SystemMachineQuery(), library.path(), library.flavour(), &j);
   return report;
 }
 

@@ -311,9 +311,17 @@ std::string DetailsText(const Json& j) {
   return t;
 }
 
+std::string FlavourText(const std::string& name) {
+  if (name == "windows-msvc")
+    return name + "  (Microsoft C++ ABI: modules built with cl.exe or clang-cl)";
+  if (name == "windows")
+    return name + "  (GNU C++ ABI: modules built with mingw-w64 g++ or clang's GNU mode)";
+  return name;
+}
+
 std::string LibraryFileText(const Json& j) {
   std::string t = Row("file", Text(j, "path"));
-  t += Row("flavour", Text(j, "flavour"));
+  t += Row("flavour", Visible(FlavourText(StringMember(j, "flavour"))));
   t += Row("version",
            j["fileVersion"].is_string()
                ? Text(j, "fileVersion") +

@@ -113,10 +113,17 @@ Json HeadlineJson(const Json& status, const std::string& generated) {
 
   Json lines = Json::array();
   const std::string level = TraceLevelName(traceLevel);
-  if (!canWrite)
-    lines.push_back(Line("Logging is " + std::string(traceLevel < 1 ? "off" : "on") + " (" + level +
-                             "), but the library cannot write its log file: " + cannotWrite,
+  // Logging off still writes the forced lines, which cannot be written either.
+  if (!canWrite && traceLevel < 1)
+    lines.push_back(Line("Logging is off (" + level +
+                             "): only forced lines are written, and the library cannot write "
+                             "its log file for them: " +
+                             cannotWrite,
                          true));
+  else if (!canWrite)
+    lines.push_back(Line(
+        "Logging is on (" + level + "), but the library cannot write its log file: " + cannotWrite,
+        true));
   else if (traceLevel < 1)
     lines.push_back(Line("Logging is off (" + level + "): only forced lines are written", true));
   else if (console)
