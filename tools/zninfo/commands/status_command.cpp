@@ -208,7 +208,6 @@ std::string LogText(const Json& log, const Json& config) {
 
 }  // namespace
 
-// The flavour, with the compilers whose modules bind it.
 Report BuildStatusReport(Library& library) {
   const LibraryExports& exports = library.exports();
   Report report;
@@ -216,6 +215,7 @@ Report BuildStatusReport(Library& library) {
   j["zninfo"] = ZNINFO_VERSION;
   j["library"] = library.path();
   j["libraryFlavour"] = library.flavour();
+  j["libraryBuildIdentity"] = LibraryBuildIdentity(library.path());
 
   const SupportPaths paths = LibraryPaths();
   j["makerFolder"] = FileJson(paths.makerFolder, "exists");
@@ -242,6 +242,9 @@ std::string StatusText(const Json& r) {
   t += Row("library", r["library"].get<std::string>());
   if (r.contains("libraryFlavour"))
     t += Row("flavour", FlavourText(r["libraryFlavour"].get<std::string>()));
+  if (r.contains("libraryBuildIdentity"))
+    t += Row("build identity", r["libraryBuildIdentity"].get<std::string>() + "  (" +
+                                   SymbolsBy({{"flavour", r.value("libraryFlavour", "")}}) + ")");
   t += "\nFiles\n";
   const Json& maker = r["makerFolder"];
   t += Row("maker folder",
