@@ -40,6 +40,10 @@ bool ConsoleReadable() {
 #endif
 }
 
+// Where the C runtime writes nothing into the library's console (the MSVC
+// flavour's ucrtbase.dll under Wine 8), the run says why.
+bool NoticesLost() { return getenv("ZN_CONSOLE_NOTICES_LOST") != nullptr; }
+
 class Notices : public testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(Notices, AreReportedAsDataWhateverTheSettingsAskFor) {
@@ -51,7 +55,7 @@ TEST_P(Notices, AreReportedAsDataWhateverTheSettingsAskFor) {
   ASSERT_FALSE(run.report.is_discarded()) << run.output;
   EXPECT_EQ(run.output.front(), '{') << run.output;
   const json& notices = run["/notices"];
-  if (run["/noticesMissed"].is_string() && !ConsoleReadable()) {
+  if (run["/noticesMissed"].is_string() && (!ConsoleReadable() || NoticesLost())) {
     EXPECT_TRUE(Contains(run["/noticesMissed"].get<std::string>(), "console")) << run.output;
     return;
   }
@@ -76,7 +80,9 @@ TEST(Notices, TheTextReportIsWholeAndShowsThemApart) {
   EXPECT_EQ(run.output.rfind("zninfo ", 0), 0u) << run.output;
   EXPECT_TRUE(Contains(run.output, "\nSystem\n")) << run.output;
   EXPECT_TRUE(Contains(run.output, "  counter ")) << run.output;
-  if (ConsoleReadable())
+  if (ConsoleReadable() && NoticesLost())
+    EXPECT_TRUE(Contains(run.output, "\nNote: the library printed into a console")) << run.output;
+  else if (ConsoleReadable())
     EXPECT_TRUE(Contains(run.output,
                          "\nPrinted by the library (not part of this report)\n"
                          "  force gpu verison=2!\n"))

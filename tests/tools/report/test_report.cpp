@@ -253,6 +253,20 @@ TEST(LogTail, TheTextEscapesAsThePageDoes) {
   EXPECT_NE(ReportHtml(BuildReportJson(parts)).find(shown), std::string::npos);
 }
 
+// Notices that could not be read back are a warning on the page's notices
+// tab, with the reason, beside those that could.
+TEST(ReportHtml, SaysWhichNoticesAreMissing) {
+  Json report = BuildReportJson(SampleReport());
+  const std::string before = ReportHtml(report);
+  EXPECT_NE(before.find("<section id=\"notices\" data-warnings=\"0\""), std::string::npos);
+  report["noticesMissed"] = "the library printed into a console that cannot be read back";
+  const std::string page = ReportHtml(report);
+  EXPECT_NE(page.find("<section id=\"notices\" data-warnings=\"1\""), std::string::npos);
+  EXPECT_NE(page.find("missing: the library printed into a console that cannot be read back"),
+            std::string::npos);
+  EXPECT_NE(page.find("<code>force gpu verison=2!</code>"), std::string::npos);
+}
+
 TEST(ReportHtml, ShowsDelEscaped) {
   ReportParts parts = SampleReport();
   parts.logTail["lines"].push_back(

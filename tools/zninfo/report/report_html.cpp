@@ -88,7 +88,7 @@ std::string ReportHtml(const Json& json, const std::string& text) {
     } else if (key == "logTail") {
       body = LogTailHtml(json[key], &warnings);
     } else if (key == "notices") {
-      body = NoticesHtml(json[key]);
+      body = NoticesHtml(json[key], StringMember(json, "noticesMissed"), &warnings);
     } else if (key == "problems") {
       body = ProblemsHtml(json[key], &warnings);
     } else if (key == "adapters") {

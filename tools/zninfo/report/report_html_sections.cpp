@@ -199,9 +199,16 @@ std::string LogTailHtml(const Json& tail, size_t* warnings) {
   return html + "</div>";
 }
 
-std::string NoticesHtml(const Json& notices) {
-  if (!notices.is_array() || notices.empty()) return "<p class=\"empty\">none</p>";
-  std::string html = "<ul>";
+std::string NoticesHtml(const Json& notices, const std::string& missed, size_t* warnings) {
+  std::string html;
+  if (!missed.empty()) {
+    ++*warnings;
+    html += "<div class=\"warn\"><span class=\"badge\">warning</span>missing: " + Html(missed) +
+            "</div>";
+  }
+  if (!notices.is_array() || notices.empty())
+    return html + (missed.empty() ? "<p class=\"empty\">none</p>" : "");
+  html += "<ul>";
   for (const Json& notice : notices)
     html += "<li><code>" + Html(notice.is_string() ? notice.get<std::string>() : notice.dump()) +
             "</code></li>";
