@@ -104,16 +104,15 @@ bool ReadConsoleText(std::string* text) {
 // Whether what the C runtime writes to stdout, which the library reopened
 // on its console as it opened it, reaches that console: a line of zninfo's
 // own is written through the same runtime as the library's notices and
-// looked for. Where stdout is no console (the library did not reopen it),
+// looked for. Where stdout is still a file (the library did not reopen it),
 // there is nothing to try, and nothing is written.
 bool CrtReachesConsole() {
-  DWORD mode = 0;
   const intptr_t handle = _get_osfhandle(_fileno(stdout));
-  if (handle == -1 || !GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode)) return true;
+  if (handle == -1) return false;
+  if (GetFileType(reinterpret_cast<HANDLE>(handle)) == FILE_TYPE_DISK) return true;
+  // As the library writes its notices (fputs, a whole line).
   static const char kProbe[] = "zninfo: this console is read back";
-  fputs("\n", stdout);
-  fputs(kProbe, stdout);
-  fputs("\n", stdout);
+  fputs("zninfo: this console is read back\r\n", stdout);
   fflush(stdout);
   std::string text;
   return ReadConsoleText(&text) && text.find(kProbe) != std::string::npos;
@@ -202,9 +201,8 @@ void Streams::AfterLoad(bool libraryOpenedConsole) {
         "missing";
   else if (!CrtReachesConsole())
     native_->problem =
-        "the library printed into a console that this C runtime writes nothing into (Wine's "
-        "ucrtbase.dll does so with a console reopened as CONOUT$), so what it printed there is "
-        "missing";
+        "the library printed into a console that its C runtime writes nothing into, so what "
+        "it printed there is missing";
   FreeConsole();
   if (native_->output.console || native_->error.console) {
     // Started from a console: the report goes back to it.
