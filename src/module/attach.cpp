@@ -11,6 +11,18 @@
 
 namespace zn::module {
 
+namespace {
+
+// A notice line, written whole with fputs: Wine 8's ucrtbase.dll writes
+// nothing of printf's into a console that stdout was reopened on (the one
+// gpu.console opens), though it writes fputs's.
+void PrintNotice(const char* line) {
+  fputs(line, stdout);
+  fflush(stdout);
+}
+
+}  // namespace
+
 void ApplySettings(const settings::SettingsMap& map) {
   const settings::DecodedSettings decoded = settings::DecodeSettings(map);
   ZnConfig config;
@@ -19,13 +31,11 @@ void ApplySettings(const settings::SettingsMap& map) {
 
   if (decoded.console) platform::OpenConsoleWindow();
   if (decoded.gpuVersion != 0) {
-    printf("force gpu verison=%d!\r\n", decoded.gpuVersion);
-    fflush(stdout);
+    char line[48];
+    snprintf(line, sizeof(line), "force gpu verison=%d!\r\n", decoded.gpuVersion);
+    PrintNotice(line);
   }
-  if (decoded.disableFenceSync && decoded.console) {
-    printf("disable_fence_sync!\r\n");
-    fflush(stdout);
-  }
+  if (decoded.disableFenceSync && decoded.console) PrintNotice("disable_fence_sync!\r\n");
 }
 
 void AttachProcess(void* module) {

@@ -40,6 +40,10 @@ bool ConsoleReadable() {
 #endif
 }
 
+// Where the C runtime writes nothing into the library's console (the MSVC
+// flavour's ucrtbase.dll under Wine 8), the run says why.
+bool NoticesLost() { return getenv("ZN_CONSOLE_NOTICES_LOST") != nullptr; }
+
 class Notices : public testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(Notices, AreReportedAsDataWhateverTheSettingsAskFor) {
@@ -51,7 +55,7 @@ TEST_P(Notices, AreReportedAsDataWhateverTheSettingsAskFor) {
   ASSERT_FALSE(run.report.is_discarded()) << run.output;
   EXPECT_EQ(run.output.front(), '{') << run.output;
   const json& notices = run["/notices"];
-  if (run["/noticesMissed"].is_string() && !ConsoleReadable()) {
+  if (run["/noticesMissed"].is_string() && (!ConsoleReadable() || NoticesLost())) {
     EXPECT_TRUE(Contains(run["/noticesMissed"].get<std::string>(), "console")) << run.output;
     return;
   }
@@ -76,11 +80,29 @@ TEST(Notices, TheTextReportIsWholeAndShowsThemApart) {
   EXPECT_EQ(run.output.rfind("zninfo ", 0), 0u) << run.output;
   EXPECT_TRUE(Contains(run.output, "\nSystem\n")) << run.output;
   EXPECT_TRUE(Contains(run.output, "  counter ")) << run.output;
-  if (ConsoleReadable())
+  if (ConsoleReadable() && NoticesLost())
+    EXPECT_TRUE(Contains(run.output, "\nNote: the library printed into a console")) << run.output;
+  else if (ConsoleReadable())
     EXPECT_TRUE(Contains(run.output,
                          "\nPrinted by the library (not part of this report)\n"
                          "  force gpu verison=2!\n"))
         << run.output;
+}
+
+// An option's help names what it takes as its own words do.
+TEST(Usage, TheHelpNamesWhatAnOptionTakes) {
+  TestHome home;
+  const struct {
+    std::vector<std::string> args;
+    const char* option;
+  } cases[] = {
+      {{"report", "--help"}, "  --html FILE "},
+      {{"log", "show", "--help"}, "  --tail N "},
+  };
+  for (const auto& c : cases) {
+    const ZninfoRun run = Zninfo(home, c.args);
+    EXPECT_TRUE(Contains(run.output, c.option)) << run.output;
+  }
 }
 
 TEST(Notices, HelpAndVersionDoNotLoadTheLibrary) {
@@ -130,8 +152,8 @@ TEST(Usage, EveryCommandLineErrorIsOneJsonObjectUnderJson) {
     // The members that every report has.
     EXPECT_TRUE(report.contains("library")) << json.output;
     EXPECT_TRUE(report.contains("notices") && report["notices"].is_array()) << json.output;
-    if (command[0] != "log")  // refused before the library is loaded
-      EXPECT_EQ(report.value("library", Json("missing")), Json()) << json.output;
+    // Refused before the library is loaded.
+    EXPECT_EQ(report.value("library", Json("missing")), Json()) << json.output;
 
     // Without --json the words go to standard error, as before.
     std::vector<std::string> plain;
@@ -145,6 +167,23 @@ TEST(Usage, EveryCommandLineErrorIsOneJsonObjectUnderJson) {
   const ZninfoResult quoted = Zninfo(home, {"bogus", "--", "--json"});
   EXPECT_EQ(quoted.exitCode, 2);
   EXPECT_EQ(quoted.output, "");
+}
+
+// A count that "log show" refuses is a wrong command line: the library is
+// not loaded for it, so nothing it prints while loading is shown.
+TEST(Usage, ACommandLineTheCommandRefusesLoadsNoLibrary) {
+  TestHome home;
+  home.WriteSettings("gpu.version = 2\n");
+  for (const char* count : {"0", "x", "-1", "99999999999999999999999"}) {
+    const ZninfoResult run = Zninfo(home, {"--json", "log", "show", "--tail", count});
+    EXPECT_EQ(run.exitCode, 2) << count;
+    const Json report = OnlyJsonOf(run);
+    ASSERT_TRUE(report.is_object()) << run.output;
+    EXPECT_TRUE(report.value("error", "").find("--tail") != std::string::npos) << run.output;
+    EXPECT_TRUE(report.contains("library") && report["library"].is_null()) << run.output;
+    EXPECT_EQ(report.value("notices", Json()), Json::array())
+        << "the library was loaded: " << run.output;
+  }
 }
 
 TEST(Usage, HelpAndVersionAreOneJsonObjectUnderJson) {

@@ -168,6 +168,18 @@ int Main(int argc, char** argv) {
   }
   for (const auto& [sub, command] : subcommands)
     if (sub->parsed()) chosen = command;
+  // Refused by the command itself: answered as a wrong command line is,
+  // before the library is loaded.
+  if (chosen->usageError) {
+    const std::string why = chosen->usageError();
+    if (!why.empty()) {
+      if (json)
+        streams.Write(DumpJson(FailureJson(why)));
+      else
+        streams.Write("zninfo " + chosen->name + ": " + why + "\n", true);
+      return kExitFailed;
+    }
+  }
   try {
     return Run(*chosen, json, &streams);
   } catch (const std::exception& error) {

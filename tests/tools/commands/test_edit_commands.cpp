@@ -591,6 +591,8 @@ TEST(SupportSet, AFileHeldOpenStaysAsItWasAndZninfoSaysWhy) {
   EXPECT_EQ(JsonOf(run)["status"], "failed");
   EXPECT_NE(run.output.find("cannot move"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("is unchanged"), std::string::npos) << run.output;
+  // One sentence: the system's own full stop is not left before the "; ".
+  EXPECT_EQ(run.output.find(".; "), std::string::npos) << run.output;
   EXPECT_EQ(ReadFileBytes(SettingsFile(home)), "gpu.info\r\n");
   EXPECT_FALSE(std::filesystem::exists(home.makerFolder() / "debug.txt.lock"));
 }

@@ -36,6 +36,24 @@ using lf_output::JsonOf;
 using lf_output::Zninfo;
 using lf_output::ZninfoResult;
 
+// A log folder that is missing comes with the first log line only when its
+// maker folder is there: the library never makes that one.
+TEST(SupportLog, AMissingLogFolderSaysWhetherALineWillMakeIt) {
+  TestHome home;
+  const ZninfoResult none = Zninfo(home, {"log"});
+  EXPECT_EQ(none.exitCode, 0) << none.output;
+  EXPECT_NE(none.output.find("no log line will make it: the library does not make the maker "
+                             "folder"),
+            std::string::npos)
+      << none.output;
+  EXPECT_NE(none.output.find("\"zninfo init\""), std::string::npos) << none.output;
+  EXPECT_EQ(none.output.find("the first log line makes it"), std::string::npos) << none.output;
+
+  std::filesystem::create_directories(home.makerFolder());
+  const std::string waiting = JsonOf(Zninfo(home, {"--json", "log"})).value("listProblem", "");
+  EXPECT_EQ(waiting, "it does not exist yet: the first log line makes it");
+}
+
 TEST(SupportLog, ListsEveryLogFileAndTheOneAProcessHolds) {
   TestHome home;
   home.WriteSettings("gpu.info\n");

@@ -148,17 +148,42 @@ TEST(SupportReport, HoldsItsSectionsAsJsonAndAsText) {
   EXPECT_EQ(report["logTail"]["lines"][0], "unknown  earlier line");
   EXPECT_EQ(report["notices"][0], "force gpu verison=2!");
   EXPECT_FALSE(report["system"]["summary"].get<std::string>().empty());
+  // The flavour is the loader's name for it in both places; the words for
+  // it are the text's.
+  EXPECT_EQ(report["library"]["flavour"], report["status"]["libraryFlavour"]);
+  EXPECT_EQ(report["library"]["flavour"].get<std::string>().find(' '), std::string::npos);
+  // The loaded library's own build identity, by which its symbols are
+  // found: in the status and in its file's record, and not zninfo's.
+  const std::string identity = report["library"].value("buildIdentity", "");
+  EXPECT_EQ(identity, report["status"].value("libraryBuildIdentity", "")) << report["library"];
+  EXPECT_GE(identity.size(), 33u) << identity;
+  EXPECT_EQ(identity.find_first_not_of("0123456789abcdefABCDEF"), std::string::npos) << identity;
+  EXPECT_EQ(Zninfo(home, {"--version"}).output.find(identity), std::string::npos);
 
   const ZninfoResult text = Zninfo(home, {"report"}, environment);
   ASSERT_EQ(text.exitCode, 0) << text.output;
   size_t at = 0;
-  for (const char* part :
-       {"znutils support report", "  ! Settings file read, 1 warning",
-        "== Problems found ==", "  WARNING  Settings file, line 1: unknown key",
-        "== Status ==", "== Settings check ==", "did you mean \"gpu.trace_all\"?",
-        "== GPU ==", "== Adapters ==", "== Displays ==", "== System ==", "  processor",
-        "== Library file ==", "  version", "== Log files ==", "== End of the log ==",
-        "  unknown  earlier line", "== Library notices ==", "  force gpu verison=2!"}) {
+  for (const std::string& part :
+       std::vector<std::string>{"znutils support report",
+                                "  ! Settings file read, 1 warning",
+                                "== Problems found ==",
+                                "  WARNING  Settings file, line 1: unknown key",
+                                "== Status ==",
+                                "== Settings check ==",
+                                "did you mean \"gpu.trace_all\"?",
+                                "== GPU ==",
+                                "== Adapters ==",
+                                "== Displays ==",
+                                "== System ==",
+                                "  processor",
+                                "== Library file ==",
+                                "  build identity     " + identity,
+                                "  version",
+                                "== Log files ==",
+                                "== End of the log ==",
+                                "  unknown  earlier line",
+                                "== Library notices ==",
+                                "  force gpu verison=2!"}) {
     const size_t found = text.output.find(part, at);
     ASSERT_NE(found, std::string::npos) << "no \"" << part << "\" in order in:\n" << text.output;
     at = found;

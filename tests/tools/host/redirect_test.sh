@@ -62,10 +62,11 @@ assert r["notices"] or "console" in r["noticesMissed"], r' "$work/any.json" ||
   grep -q "OpenGL version     4.5" "$work/terminal.txt" ||
     fail "nothing on the terminal: $(cat -v "$work/terminal.txt")"
 
-  if [ -n "${ZN_CONSOLE_CAPTURE_SKIPPED:-}" ]; then
-    echo "SKIPPED: the library's console on a display: $ZN_CONSOLE_CAPTURE_SKIPPED"
-    exit 77
-  fi
+  # Where the C runtime writes nothing into the library's console
+  # (ZN_CONSOLE_NOTICES_LOST says why), the notices cannot be shown even on
+  # a display: every report must then say that they are missing.
+  [ -z "${ZN_CONSOLE_NOTICES_LOST:-}" ] ||
+    echo "the library's console on a display: $ZN_CONSOLE_NOTICES_LOST: the loss must be said"
   Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb=$!
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -73,21 +74,38 @@ assert r["notices"] or "console" in r["noticesMissed"], r' "$work/any.json" ||
   export DISPLAY=":$(head -n1 "$work/display")"
 fi
 
-for command in "" check "gpu Intel r 4.5"; do
+lost=${ZN_CONSOLE_NOTICES_LOST:-}
+for command in "" check "gpu Intel r 4.5" report; do
   # shellcheck disable=SC2086
-  run --json $command >"$work/report.json" || fail "zninfo --json $command exited $?"
+  # (The report's exit status is its problems'.)
+  run --json $command >"$work/report.json" || [ "$command" = report ] ||
+    fail "zninfo --json $command exited $?"
   python3 -c 'import json, sys
 r = json.load(open(sys.argv[1]))
-assert r["notices"][:2] == ["force gpu verison=2!", "disable_fence_sync!"], r["notices"]
-assert "noticesMissed" not in r, r["noticesMissed"]' "$work/report.json" ||
+if sys.argv[2]:
+  assert "console" in r["noticesMissed"], r
+else:
+  assert r["notices"][:2] == ["force gpu verison=2!", "disable_fence_sync!"], r["notices"]
+  assert "noticesMissed" not in r, r["noticesMissed"]' "$work/report.json" "$lost" ||
     fail "zninfo --json $command: $(cat "$work/report.json")"
 done
 
 run >"$work/report.txt" || fail "zninfo exited $?"
-for part in "zninfo 1." "Configuration held by the library" "System" "counter" \
-            "Printed by the library" "force gpu verison=2!"; do
+if [ -n "$lost" ]; then shown="Note: the library printed into a console"
+else shown="force gpu verison=2!"; fi
+for part in "zninfo 1." "Configuration held by the library" "System" "counter" "$shown"; do
   grep -q "$part" "$work/report.txt" || fail "no \"$part\" in: $(cat "$work/report.txt")"
 done
+[ -n "$lost" ] || grep -q "Printed by the library" "$work/report.txt" ||
+  fail "no notices in: $(cat "$work/report.txt")"
+# The report's text and its page say the same.
+if [ "$mode" = wine ]; then page_name=$(windows_path "$work/report.html"); else page_name=$work/report.html; fi
+run report --html "$page_name" >"$work/report-text.txt" || true
+if [ -n "$lost" ]; then in_report="missing: the library printed into a console"
+else in_report="force gpu verison=2!"; fi
+grep -q "$in_report" "$work/report-text.txt" ||
+  fail "no \"$in_report\" in the report: $(cat "$work/report-text.txt")"
+grep -q "$in_report" "$work/report.html" || fail "no \"$in_report\" in the page"
 head -n1 "$work/report.txt" | grep -q '^zninfo ' || fail "the report does not come first"
 
 if [ "$mode" = wine ]; then

@@ -188,6 +188,57 @@ TEST_F(FollowTest, StartsOverAloneOnANewFileOrNewContent) {
   }
 }
 
+// The growth test's hook: the followed file grows by a piece at each read,
+// and the most bytes that had arrived but were not yet passed on is kept.
+std::string* g_grownFile = nullptr;
+int g_growthsLeft = 0;
+size_t g_arrived = 0;
+size_t g_passedOn = 0;
+size_t g_mostHeld = 0;
+
+void GrowOnRead(fake::HookedCall call) {
+  if (call != fake::HookedCall::kReadSome || g_grownFile == nullptr) return;
+  if (g_arrived - g_passedOn > g_mostHeld) g_mostHeld = g_arrived - g_passedOn;
+  if (g_growthsLeft == 0) return;
+  --g_growthsLeft;
+  std::string piece;
+  while (piece.size() < 16 * 1024)
+    piece += "render  frame " + std::to_string(g_growthsLeft) + " of a long run\r\n";
+  *g_grownFile += piece;
+  g_arrived += piece.size();
+}
+
+// A file that grows faster than a poll reads it (here 32 MiB while one poll
+// runs) is passed on block by block as it is read, never gathered whole, and
+// every byte of it goes on in order.
+TEST_F(FollowTest, HoldsABlockNotTheGrowth) {
+  std::string& file = platform_.state().files[path_];
+  file = "first\r\n";
+  g_grownFile = nullptr;
+  g_growthsLeft = 2048;
+  g_arrived = file.size();
+  g_passedOn = g_mostHeld = 0;
+  std::string passedOn;
+  int polls = 0;
+  fake::ScopedCallHook hook(GrowOnRead);
+  FollowLogFile(
+      path_, 10,
+      [&](const std::string& line) {
+        passedOn += line;
+        g_passedOn += line.size();
+      },
+      [&](const std::string& notice) { notices_.push_back(notice); },
+      [&] {
+        g_grownFile = &file;
+        return polls++ < 2;
+      },
+      std::chrono::milliseconds(0));
+  g_grownFile = nullptr;
+  EXPECT_EQ(g_growthsLeft, 0);
+  EXPECT_TRUE(passedOn == file) << passedOn.size() << " bytes passed on of " << file.size();
+  EXPECT_LE(g_mostHeld, size_t{1024 * 1024}) << "bytes arrived but not yet passed on";
+}
+
 // A large log is followed from near its end: its start is never read.
 TEST_F(FollowTest, StartsNearTheEndOfALargeFile) {
   std::string& file = platform_.state().files[path_];

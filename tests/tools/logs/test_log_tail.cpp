@@ -13,6 +13,7 @@
 #include "fake/fake_platform.h"
 #include "tools/logs/read_hook.h"
 #include "zninfo/logs/log_tail.h"
+#include "zninfo/report/redact.h"
 
 namespace zn::zninfo {
 namespace {
@@ -103,15 +104,28 @@ TEST(ReadLogTail, CutsALineLongerThanTheLibraryWritesAndReadsNoFurther) {
   const size_t cap = static_cast<size_t>(kMaxLineBytes);
   const std::string atCap = std::string(cap - 2, 'z') + "\r\n";
   const std::string overCap = std::string(cap + 500, 'y') + "\r\n";
+  // The last `cap` bytes of a line in which a machine's name "HANS-PC" lies
+  // across the cut: they start at its "ANS-PC".
+  const std::string nameEnd = "ANS-PC said " + std::string(cap - 14, 'z') + "\r\n";
   const CutCase cases[] = {
       {"a line of the cap is whole", "a\r\n" + atCap + "b\r\n", 3, "a\r\n" + atCap + "b\r\n",
        false},
       {"a longer line is its end", "a\r\n" + overCap + "b\r\n", 3,
        overCap.substr(overCap.size() - cap) + "b\r\n", true},
-      {"a longer last line without an end", "a\r\n" + std::string(cap + 1, 'x'), 2,
+      // (Its run of x is longer than a word that the cut is widened to.)
+      {"a longer last line without an end", "a\r\n" + std::string(cap + 300, 'x'), 2,
        std::string(cap, 'x'), true},
+      {"a longer last line without an end, as one word", "a\r\n" + std::string(cap + 1, 'x'), 2,
+       std::string(cap + 1, 'x'), true},
       {"zeros after the last line", "a\r\nb\r\n" + std::string(64 * 1024 * 1024, '\0'), 5,
        std::string(cap, '\0'), true},
+      // A word that the cut would split starts the tail whole, so that a
+      // name there is shown (and redacted) whole; a cut between words, or
+      // in a run longer than any name, stays where it is.
+      {"a word across the cut is whole", "a\r\n" + std::string(600, 'y') + " H" + nameEnd, 3,
+       "H" + nameEnd, true},
+      {"a word that starts the file is whole", "H" + nameEnd, 3, "H" + nameEnd, true},
+      {"a cut between words", "a\r\n" + std::string(600, 'y') + " " + nameEnd, 3, nameEnd, true},
   };
   fake::ScopedFakePlatform platform;
   const std::string path = "C:\\Users\\zn\\AppData\\Roaming\\log.txt";
@@ -129,6 +143,24 @@ TEST(ReadLogTail, CutsALineLongerThanTheLibraryWritesAndReadsNoFurther) {
           << c.name << " in blocks of " << block;
     }
   }
+}
+
+// The machine's name across the cut of a long line leaves nothing of itself
+// in a redacted tail.
+TEST(ReadLogTail, ANameAcrossTheCutIsRedactedWhole) {
+  const size_t cap = static_cast<size_t>(kMaxLineBytes);
+  fake::ScopedFakePlatform platform;
+  const std::string path = "C:\\Users\\zn\\AppData\\Roaming\\log.txt";
+  platform.state().files[path] = "a\r\n" + std::string(600, 'y') + " render] HANS-PC said " +
+                                 std::string(cap - 14, 'z') + "\r\n";
+  const LogTail tail = ReadLogTail(path, 5);
+  ASSERT_TRUE(tail.read && tail.cut) << tail.why;
+  Redaction redaction;
+  redaction.names = {{"HANS-PC", "<machine>"}};
+  const std::string shown = Redact(kCutLineMark + tail.bytes, redaction);
+  EXPECT_EQ(shown.find("ANS-PC"), std::string::npos) << shown.substr(0, 100);
+  EXPECT_EQ(shown.rfind(std::string(kCutLineMark) + "<machine> said zzz", 0), 0u)
+      << shown.substr(0, 100);
 }
 
 struct UnreadCase {

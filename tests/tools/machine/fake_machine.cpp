@@ -78,7 +78,8 @@ FakeMachineQuery TwoAdapterMachine() {
   m.library.fileVersion = "1.0.0.0";
   m.library.productVersion = "1.0.0";
   m.library.versionSource = "the version resource";
-  m.library.flavour = "GNU (mingw-w64)";
+  m.library.flavour = "windows";
+  m.library.buildIdentity = "9E1A0C3B52D4F6A7B8C9D0E1F2A3B4C51";
 
   m.identity.userName = "ana";
   m.identity.machineName = "ANA-PC";

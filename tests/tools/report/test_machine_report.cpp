@@ -32,7 +32,8 @@ TEST(MachineFacts, TwoAdaptersAndTwoDisplaysInJsonTextAndPage) {
   EXPECT_EQ(report["displays"]["displays"][1]["scalePercent"], 150);
   EXPECT_EQ(report["system"]["codePages"]["oem"], 850);
   EXPECT_EQ(report["library"]["fileVersion"], "1.0.0.0");
-  EXPECT_EQ(report["library"]["flavour"], "GNU (mingw-w64)");
+  EXPECT_EQ(report["library"]["flavour"], "windows");
+  EXPECT_EQ(report["library"]["buildIdentity"], "9E1A0C3B52D4F6A7B8C9D0E1F2A3B4C51");
   // Moved out of the status: each fact appears once.
   EXPECT_FALSE(report["status"].contains("adapters"));
 
@@ -44,13 +45,17 @@ TEST(MachineFacts, TwoAdaptersAndTwoDisplaysInJsonTextAndPage) {
         "6.0 GiB dedicated video", "31.0.15.3623, dated 2023-06-16",
         "Microsoft Basic Render Driver  (software adapter)",
         "3840 x 2160, 60 Hz, 32 bits per pixel", "144 DPI, scale 150 %", "ANSI 1252, OEM 850",
-        "de-DE, UI language en-US", "1.0.0.0, product version 1.0.0"})
+        "de-DE, UI language en-US", "1.0.0.0, product version 1.0.0",
+        "build identity     9E1A0C3B52D4F6A7B8C9D0E1F2A3B4C51  (the CodeView record's GUID and "
+        "age)"})
     EXPECT_TRUE(Contains(text, part)) << part << " in\n" << text;
 
   const std::string page = ReportHtml(report);
   EXPECT_TRUE(Contains(page, "<strong>NVIDIA GeForce RTX 3060 Laptop GPU</strong>"));
   EXPECT_TRUE(Contains(page, "<strong>3840 &times; 2160</strong>"));
   EXPECT_TRUE(Contains(page, "<summary>4 extensions</summary>"));
+  EXPECT_TRUE(Contains(page, "<th>build identity</th><td><code>9E1A0C3B52D4F6A7B8C9D0E1F2A3B4C51"))
+      << page;
 }
 
 struct MachineTextCase {
@@ -115,6 +120,25 @@ TEST(MachineFacts, WinesStandInsAreMarkedAsWinesOwn) {
                        "<strong>NVIDIA GeForce GTX 470</strong><br><span class=\"badge "
                        "note\">Wine's own</span>"));
   EXPECT_TRUE(Contains(page, "made up</span>by Wine 8.0: it lists a display of its own</div>"));
+}
+
+// A product version that is the file version is said once, in the text as
+// in the page; one that differs is said in both.
+TEST(MachineFacts, TheProductVersionIsShownAlikeInTextAndPage) {
+  for (const char* product : {"1.0.0", "1.0.0.0"}) {
+    LibraryFileFacts file;
+    file.path = "/opt/zn/libznutils.so.1.0.0";
+    file.flavour = "linux";
+    file.fileVersion = "1.0.0.0";
+    file.productVersion = product;
+    file.versionSource = "the file's name";
+    const Json json = LibraryFileJson(file);
+    size_t warnings = 0;
+    const bool inText = Contains(LibraryFileText(json), "product version");
+    const bool inPage = Contains(LibraryFileHtml(json, &warnings), "product");
+    EXPECT_EQ(inText, inPage) << product;
+    EXPECT_EQ(inText, std::string(product) != "1.0.0.0") << product;
+  }
 }
 
 TEST(MachineFacts, EveryFailedQuerySaysWhyAndTheReportStillComes) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <stddef.h>
+#include <stdlib.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "zninfo/report/machine_report.h"
 #include "zninfo/report/problems.h"
 #include "zninfo/report/report.h"
+#include "zninfo/report/report_html.h"
 
 namespace zn::zninfo {
 namespace {
@@ -193,6 +196,50 @@ TEST(Problems, EachProblemIsRaisedWithItsSeverityAndFix) {
       EXPECT_TRUE(Contains(StringMember(problems[0], "fix"), c.inFix))
           << c.name << ": " << problems[0]["fix"];
     }
+  }
+}
+
+// The count on each tab of the page, by the section's key.
+std::map<std::string, int> TabCounts(const Json& report) {
+  const std::string page = ReportHtml(report);
+  std::map<std::string, int> counts;
+  for (const SectionName& name : ReportSections()) {
+    const std::string start = std::string("<section id=\"") + name.key + "\" data-warnings=\"";
+    const size_t at = page.find(start);
+    counts[name.key] = at == std::string::npos ? -1 : atoi(page.c_str() + at + start.size());
+  }
+  return counts;
+}
+
+// Each problem belongs to a section of the report, and the tab of that
+// section counts it (a note is counted nowhere): a large log on the log
+// files tab, a software renderer on the GPU tab, the adapter that does not
+// draw on the adapters tab, whether its section shows other warnings or not.
+TEST(Problems, EachProblemIsCountedOnTheTabOfItsSection) {
+  // With its adapter listed, so that the adapters tab shows no warning of
+  // its own to start with.
+  Json clean = CleanReport();
+  clean["adapters"] = AdaptersJson(OnlyAdapter(0));
+  clean["problems"] = ProblemsJson(clean);
+  ASSERT_EQ(clean["problems"], Json::array());
+  const std::map<std::string, int> before = TabCounts(clean);
+  for (const ProblemCase& c : kProblemCases) {
+    Json report = clean;
+    c.spoil(&report);
+    report["problems"] = ProblemsJson(report);
+    std::map<std::string, int> expected = before;
+    std::string sections;
+    for (const Json& problem : report["problems"]) {
+      const std::string section = StringMember(problem, "section");
+      EXPECT_EQ(expected.count(section), 1u) << c.name << ": no section " << section;
+      sections += " " + section;
+      if (StringMember(problem, "severity") == "note") continue;
+      ++expected[section];
+      ++expected["problems"];
+    }
+    std::map<std::string, int> counts = TabCounts(report);
+    counts["headline"] = expected["headline"];  // the headline says what it says of its own
+    EXPECT_EQ(counts, expected) << c.name << " belongs to" << sections;
   }
 }
 

@@ -92,6 +92,75 @@ struct LogFileRowCase {
   bool warning;  // the page marks the row
 };
 
+// The table of log files reads as a table: the sizes in one column however
+// long the names, the legend only where a row has its mark, and a reason
+// that every unknown holder shares said once rather than on every row.
+TEST(LogFiles, TheTableLinesUpAndSaysEachThingOnce) {
+  const auto file = [](const char* name, LogFileAccess access, const char* why) {
+    LogFileInfo f;
+    f.name = name;
+    f.access = access;
+    f.accessWhy = why;
+    f.size = 84;
+    return f;
+  };
+  const char* const shared =
+      "the system does not say which processes have the file open (status 0xC0000002)";
+  const Json json =
+      LogFilesJson("gpu_bug", true, "",
+                   {file("gpu-.txt", LogFileAccess::kUnknown, shared),
+                    file("gpu-big.txt", LogFileAccess::kUnknown, shared),
+                    file("gpu-\xc3\xa9t\xc3\xa9.txt", LogFileAccess::kUnknown, shared)},
+                   "gpu-9.txt");
+  const std::string text = LogFilesText(json);
+  EXPECT_EQ(text,
+            "Log folder gpu_bug\n"
+            "    gpu-.txt        84 bytes  time unknown  holder unknown\n"
+            "    gpu-big.txt     84 bytes  time unknown  holder unknown\n"
+            "    gpu-\xc3\xa9t\xc3\xa9.txt     84 bytes  time unknown  holder unknown\n"
+            "  (holder unknown: " +
+                std::string(shared) + ")\n");
+
+  // With the current file among them the legend is there; reasons that
+  // differ stay on their rows.
+  const std::string current =
+      LogFilesText(LogFilesJson("gpu_bug", true, "",
+                                {file("gpu-.txt", LogFileAccess::kUnknown, "one"),
+                                 file("gpu-9.txt", LogFileAccess::kUnknown, "two")},
+                                "gpu-9.txt"));
+  EXPECT_NE(current.find("  * gpu-9.txt"), std::string::npos) << current;
+  EXPECT_NE(current.find("holder unknown (one)\n"), std::string::npos) << current;
+  EXPECT_NE(current.find("holder unknown (two)\n"), std::string::npos) << current;
+  EXPECT_NE(current.find("(* the current instance's file)"), std::string::npos) << current;
+}
+
+// A log file that is not there yet is no fault: the page says so as the
+// text does, with no warning, whatever the system said when it was opened;
+// one that is there and cannot be read is a warning in both.
+TEST(LogTail, ALogNotThereYetIsNoWarningInThePage) {
+  const struct {
+    bool exists;
+    const char* inText;
+    const char* inPage;
+    int warnings;
+  } cases[] = {
+      {false, "gpu-nosuch.txt: no log file yet\n", "<p class=\"empty\">no log file yet</p>", 0},
+      {true, "gpu-nosuch.txt: cannot be read: File not found.\n",
+       "warning</span>cannot be read: File not found.", 1},
+  };
+  for (const auto& c : cases) {
+    ReportParts parts = SampleReport();
+    parts.logTail = LogTailJson("gpu-nosuch.txt", c.exists, "File not found.", {}, 200);
+    EXPECT_EQ(LogTailText(parts.logTail), c.inText);
+    const std::string page = ReportHtml(BuildReportJson(parts));
+    EXPECT_NE(page.find(c.inPage), std::string::npos) << c.inText;
+    EXPECT_NE(
+        page.find("<section id=\"logTail\" data-warnings=\"" + std::to_string(c.warnings) + "\""),
+        std::string::npos)
+        << c.inText;
+  }
+}
+
 // Each answer about a log file's holder in the log table, and zninfo's own
 // log told apart from the application's.
 TEST(LogFiles, EachAnswerAboutTheHolderInTextAndPage) {
@@ -161,11 +230,41 @@ TEST(Headline, WarnsWhenTheLibraryCannotWriteItsLog) {
   EXPECT_EQ(HeadlineJson(s, "")["logTo"], Json(nullptr));
 
   s["config"]["traceLevel"] = 0;
-  EXPECT_EQ(LineText(s, 0).rfind("Logging is off (TRACE_NONE), but the library cannot write", 0),
-            0u);
+  // Off is no contrast to a file that cannot be written: the forced lines
+  // need it too.
+  EXPECT_EQ(LineText(s, 0),
+            "Logging is off (TRACE_NONE): only forced lines are written, and the library cannot "
+            "write its log file for them: the log file cannot be made in C:\\gpu_bug: Access is "
+            "denied.");
   s["log"]["writable"] = {{"ok", true}, {"problem", nullptr}, {"why", nullptr}};
   EXPECT_EQ(LineText(s, 2), "No log file yet");
   EXPECT_EQ(Marks(s), (std::vector<bool>{true, false, false}));
+}
+
+// A log line's bytes that are not UTF-8, and its control characters, are
+// escaped alike in the text and in the page; its valid characters stay.
+TEST(LogTail, TheTextEscapesAsThePageDoes) {
+  ReportParts parts = SampleReport();
+  parts.logTail =
+      LogTailJson("gpu-.txt", true, "", {"bytes  \xFF\xFE \x1B[31m ok \xC3\xA9 \xC3"}, 200);
+  const std::string shown = "\\xFF\\xFE \\x1B[31m ok \xC3\xA9 \\xC3";
+  const std::string text = LogTailText(parts.logTail);
+  EXPECT_NE(text.find(shown), std::string::npos) << text;
+  EXPECT_NE(ReportHtml(BuildReportJson(parts)).find(shown), std::string::npos);
+}
+
+// Notices that could not be read back are a warning on the page's notices
+// tab, with the reason, beside those that could.
+TEST(ReportHtml, SaysWhichNoticesAreMissing) {
+  Json report = BuildReportJson(SampleReport());
+  const std::string before = ReportHtml(report);
+  EXPECT_NE(before.find("<section id=\"notices\" data-warnings=\"0\""), std::string::npos);
+  report["noticesMissed"] = "the library printed into a console that cannot be read back";
+  const std::string page = ReportHtml(report);
+  EXPECT_NE(page.find("<section id=\"notices\" data-warnings=\"1\""), std::string::npos);
+  EXPECT_NE(page.find("missing: the library printed into a console that cannot be read back"),
+            std::string::npos);
+  EXPECT_NE(page.find("<code>force gpu verison=2!</code>"), std::string::npos);
 }
 
 TEST(ReportHtml, ShowsDelEscaped) {
@@ -212,9 +311,11 @@ TEST(ReportHtml, EscapesEverythingAndNeedsNothingFromElsewhere) {
             std::string::npos);
   EXPECT_NE(page.find("<section id=\"headline\" data-warnings=\"2\""), std::string::npos);
   EXPECT_NE(page.find("<section id=\"check\" data-warnings=\"1\""), std::string::npos);
-  EXPECT_NE(page.find("<section id=\"gpu\" data-warnings=\"1\""), std::string::npos);
+  // No context for the GPU section is a note, which no tab counts.
+  EXPECT_NE(page.find("<section id=\"gpu\" data-warnings=\"0\""), std::string::npos);
   EXPECT_NE(page.find("<section id=\"logFiles\" data-warnings=\"1\""), std::string::npos);
-  EXPECT_NE(page.find("<section id=\"status\" data-warnings=\"2\""), std::string::npos);
+  // The held log file; the settings file's warning counts in the check.
+  EXPECT_NE(page.find("<section id=\"status\" data-warnings=\"1\""), std::string::npos);
   EXPECT_NE(page.find("<section id=\"system\" data-warnings=\"0\""), std::string::npos);
 }
 

@@ -137,7 +137,7 @@ TEST(CheckLines, SayWhatEachLineDoes) {
   } expected[] = {
       {"gpu.trace_error", "key", "sets trace level 2 (TRACE_ERROR)"},
       {"  # gpu.trace_all", "comment", "comment"},
-      {"gpu.version = 2", "key-value", "forces GPU version 2 (overridden by line 6)"},
+      {"gpu.version = 2", "key-value", "no effect: line 6 sets \"gpu.version\" again"},
       {"gpu.info=", "key-value",
        "no effect: \"gpu.trace_error\" on line 1 sets a higher trace level"},
       {"= ignored", "empty-key", "ignored: there is no key before '='"},
@@ -151,6 +151,18 @@ TEST(CheckLines, SayWhatEachLineDoes) {
   }
   EXPECT_EQ(report.outcome.traceLevel, 2);
   EXPECT_EQ(report.outcome.gpuVersion, 1);
+}
+
+// A gpu.version that a later line sets again does nothing, whether its own
+// value would force a version or not: only the last line's effect says what
+// is forced.
+TEST(CheckLines, AVersionSetAgainLaterHasNoEffect) {
+  const CheckReport report = CheckSettings("gpu.version = 3\ngpu.version = 1\ngpu.version = 2\n");
+  ASSERT_EQ(report.lines.size(), 3u);
+  EXPECT_EQ(report.lines[0].effect, "no effect: line 2 sets \"gpu.version\" again");
+  EXPECT_EQ(report.lines[1].effect, "no effect: line 3 sets \"gpu.version\" again");
+  EXPECT_EQ(report.lines[2].effect, "forces GPU version 2");
+  EXPECT_EQ(report.outcome.gpuVersion, 2);
 }
 
 }  // namespace

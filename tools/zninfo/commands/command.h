@@ -46,6 +46,11 @@ struct Command {
   // The report shows what the library printed itself (zninfo report), so the
   // text gets no section of them added.
   bool showsNotices = false;
+  // Checks the command's own arguments once the command line is parsed,
+  // before the library is loaded: a command line that the command refuses
+  // is answered with the reason (empty when there is none) as a wrong one is,
+  // and the library is not loaded for it.
+  std::function<std::string()> usageError = nullptr;
 };
 
 using CommandList = std::vector<Command>;

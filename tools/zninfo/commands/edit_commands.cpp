@@ -24,6 +24,13 @@ namespace {
 // What the library reads where there is no settings file: nothing.
 const std::string kNoFile;
 
+// `why` (which may end in the system's own full stop, "Access denied.")
+// and then what it means for the file, as one sentence.
+std::string AndThen(std::string why, const std::string& then) {
+  while (!why.empty() && why.back() == '.') why.pop_back();
+  return why + "; " + then;
+}
+
 // What the library does at its next load with a file of `bytes`, as the
 // members "nextLoad", "outcome" and "warningCount".
 void AddNextLoad(const std::string& bytes, Json* j) {
@@ -59,7 +66,8 @@ Report EditReport(const char* command, const std::string& path, const std::strin
 // Refused, but still said: what the file, as it stays, does at the next load.
 Report RefusedReport(const char* command, const std::string& path, const std::string& why,
                      const std::string& bytes) {
-  Report report = EditReport(command, path, "refused", why + "; " + path + " is unchanged", &bytes);
+  Report report =
+      EditReport(command, path, "refused", AndThen(why, path + " is unchanged"), &bytes);
   report.json["error"] =
       report.json["message"].get<std::string>() + "\n" + report.json["nextLoad"].get<std::string>();
   report.exitStatus = kExitFailed;
@@ -98,7 +106,7 @@ Report EditSettings(const SupportPaths& paths, const char* command, bool force,
   switch (done.failed) {
     case LockedEdit::Failed::kLock:
       report =
-          EditReport(command, path, "failed", done.why + "; " + path + " is unchanged", nullptr);
+          EditReport(command, path, "failed", AndThen(done.why, path + " is unchanged"), nullptr);
       break;
     case LockedEdit::Failed::kRead:
       report = EditReport(command, path, "failed", done.why, nullptr);
@@ -110,7 +118,7 @@ Report EditSettings(const SupportPaths& paths, const char* command, bool force,
       break;
     case LockedEdit::Failed::kStore:
       report = EditReport(command, path, "failed",
-                          done.why + "; " + path + (existed ? " is unchanged" : " was not made"),
+                          AndThen(done.why, path + (existed ? " is unchanged" : " was not made")),
                           nullptr);
       break;
     case LockedEdit::Failed::kNothing:

@@ -64,7 +64,15 @@ Json LogFilesOf(const SupportPaths& paths, bool* failed) {
   std::string why;
   const bool listed = ListLogFiles(paths.logFolder, &files, &why);
   const bool missing = !listed && !platform::PathExists(paths.logFolder.c_str());
-  if (missing) why = "it does not exist yet: the first log line makes it";
+  // The library makes the log folder with its first line, but never the
+  // maker folder above it: without that one no line ever comes.
+  if (missing)
+    why = platform::PathExists(paths.makerFolder.c_str())
+              ? "it does not exist yet: the first log line makes it"
+              : "it does not exist, and no log line will make it: the library does not make "
+                "the maker folder " +
+                    paths.makerFolder +
+                    "; \"zninfo init\" or \"zninfo set gpu.trace_all\" makes it";
   *failed = !listed && !missing;
   return LogFilesJson(paths.logFolder, listed, why, files, LogFileName(paths.index));
 }
@@ -102,8 +110,10 @@ void AddLogCommand(CommandList* commands) {
         args->show->fallthrough();
         args->showIndex.option = args->show->add_option(
             "INDEX", args->showIndex.value, "the instance index (default: the current zn_index)");
-        args->tail.option = args->show->add_option("--tail", args->tail.value,
-                                                   "only the last N lines (N at least 1)");
+        args->tail.option =
+            args->show
+                ->add_option("--tail", args->tail.value, "only the last N lines (N at least 1)")
+                ->type_name("N");
         args->follow = command.add_subcommand(
             "follow", "the last lines, then each line as it is written, until interrupted");
         args->follow->fallthrough();
@@ -123,6 +133,14 @@ void AddLogCommand(CommandList* commands) {
       },
       false};
   log.showsNotices = true;
+  log.usageError = [args]() -> std::string {
+    size_t count = 0;
+    std::string why;
+    if (args->show->parsed() && args->tail.Get() != nullptr &&
+        !ParseLineCount(*args->tail.Get(), &count, &why))
+      return why;
+    return std::string();
+  };
   log.stream = [args](Library*, Streams* streams) -> std::optional<int> {
     if (args->show->parsed()) {
       // The whole file as text is its bytes, copied as they are read; what

@@ -52,8 +52,9 @@ std::string ReportText(const Json& r) {
     if (r.contains(key)) t += SectionText(r[key], render);
   }
   t += "\n== " + std::string(ReportSections().back().title) + " ==\n\n";
-  if (r["notices"].empty()) t += "  none\n";
+  if (r["notices"].empty() && !r.contains("noticesMissed")) t += "  none\n";
   for (const Json& notice : r["notices"]) t += "  " + Visible(notice.get<std::string>()) + "\n";
+  if (r.contains("noticesMissed")) t += "  missing: " + StringMember(r, "noticesMissed") + "\n";
   return t;
 }
 
@@ -67,8 +68,10 @@ void AddReportCommand(CommandList* commands) {
        "one report to attach to a support case: headline, problems found, status, settings "
        "check, GPU, adapters, displays, system, library file, log files, the end of the log",
        [html, redact](CLI::App& command) {
-         command.add_option("--html", *html,
-                            "also write the report as one self-contained page to FILE");
+         command
+             .add_option("--html", *html,
+                         "also write the report as one self-contained page to FILE")
+             ->type_name("FILE");
          command.add_flag("--redact", *redact,
                           "replace the user's name, the machine's name and the profile folder "
                           "by placeholders, for a public ticket");
@@ -105,6 +108,10 @@ Report BuildSupportReport(Library& library, const SupportPaths& paths, const std
 
   Report report;
   report.json = BuildReportJson(parts);
+  // Notices that could not be read back are said in every form of the
+  // report, the page too, which is written before main.cpp adds the member.
+  const std::string missed = library.NoticeProblem();
+  if (!missed.empty()) report.json["noticesMissed"] = missed;
   if (!htmlFile.empty()) report.json["page"] = htmlFile;
   if (redact) {
     const Identity who = SystemMachineQuery().Who();

@@ -208,15 +208,6 @@ std::string LogText(const Json& log, const Json& config) {
 
 }  // namespace
 
-// The flavour, with the compilers whose modules bind it.
-static std::string FlavourText(const std::string& name) {
-  if (name == "windows-msvc")
-    return name + "  (Microsoft C++ ABI: modules built with cl.exe or clang-cl)";
-  if (name == "windows")
-    return name + "  (GNU C++ ABI: modules built with mingw-w64 g++ or clang's GNU mode)";
-  return name;
-}
-
 Report BuildStatusReport(Library& library) {
   const LibraryExports& exports = library.exports();
   Report report;
@@ -224,6 +215,7 @@ Report BuildStatusReport(Library& library) {
   j["zninfo"] = ZNINFO_VERSION;
   j["library"] = library.path();
   j["libraryFlavour"] = library.flavour();
+  j["libraryBuildIdentity"] = LibraryBuildIdentity(library.path());
 
   const SupportPaths paths = LibraryPaths();
   j["makerFolder"] = FileJson(paths.makerFolder, "exists");
@@ -241,7 +233,7 @@ Report BuildStatusReport(Library& library) {
                  {"gpuVersion", c.gpuVersion}, {"disableFenceSync", c.disableFenceSync != 0}};
   j["log"] = LogJson(paths, c);
   j["system"] = SystemJson(exports);
-  AddMachineFacts(SystemMachineQuery(), library.path(), FlavourText(library.flavour()), &j);
+  AddMachineFacts(SystemMachineQuery(), library.path(), library.flavour(), &j);
   return report;
 }
 
@@ -250,6 +242,9 @@ std::string StatusText(const Json& r) {
   t += Row("library", r["library"].get<std::string>());
   if (r.contains("libraryFlavour"))
     t += Row("flavour", FlavourText(r["libraryFlavour"].get<std::string>()));
+  if (r.contains("libraryBuildIdentity"))
+    t += Row("build identity", r["libraryBuildIdentity"].get<std::string>() + "  (" +
+                                   SymbolsBy({{"flavour", r.value("libraryFlavour", "")}}) + ")");
   t += "\nFiles\n";
   const Json& maker = r["makerFolder"];
   t += Row("maker folder",

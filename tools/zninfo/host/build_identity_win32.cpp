@@ -1,5 +1,6 @@
-// build_identity_win32.cpp - zninfo's own build identity on Windows: the
-// PDB's GUID and age, from the running image's CodeView record.
+// build_identity_win32.cpp - the build identity of zninfo and of the loaded
+// library on Windows: the PDB's GUID and age, from the image's CodeView
+// record.
 
 #include <windows.h>
 
@@ -10,10 +11,14 @@
 
 #include "zninfo/host/host.h"
 
-namespace zn::zninfo {
+#include "zninfo/host/text_win32.h"
 
-std::string BuildIdentity() {
-  const auto* image = reinterpret_cast<const unsigned char*>(GetModuleHandleW(nullptr));
+namespace zn::zninfo {
+namespace {
+
+std::string IdentityOf(HMODULE module) {
+  if (module == nullptr) return "none";
+  const auto* image = reinterpret_cast<const unsigned char*>(module);
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
   const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
   const IMAGE_DATA_DIRECTORY& debug = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_DEBUG];
@@ -36,6 +41,14 @@ std::string BuildIdentity() {
     return text;
   }
   return "none";
+}
+
+}  // namespace
+
+std::string BuildIdentity() { return IdentityOf(GetModuleHandleW(nullptr)); }
+
+std::string LibraryBuildIdentity(const std::string& path) {
+  return IdentityOf(GetModuleHandleW(Widen(path).c_str()));
 }
 
 }  // namespace zn::zninfo

@@ -113,6 +113,10 @@ extern const char kNativeLineEnd[];
 // or the ELF build ID. Read from the running image, so it is this binary's.
 // "none" when the binary carries none.
 std::string BuildIdentity();
+// The same of the loaded library whose file is `path`, read from its image
+// in this process: what fetches the symbols of a customer's crash in it.
+// "none" when it carries none, or when no loaded library has that file.
+std::string LibraryBuildIdentity(const std::string& path);
 
 }  // namespace zn::zninfo
 

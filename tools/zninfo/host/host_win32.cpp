@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -100,6 +101,23 @@ bool ReadConsoleText(std::string* text) {
 
 }  // namespace
 
+// Whether what the C runtime writes to stdout, which the library reopened
+// on its console as it opened it, reaches that console: a line of zninfo's
+// own is written through the same runtime as the library's notices and
+// looked for. Where stdout is still a file (the library did not reopen it),
+// there is nothing to try, and nothing is written.
+bool CrtReachesConsole() {
+  const intptr_t handle = _get_osfhandle(_fileno(stdout));
+  if (handle == -1) return false;
+  if (GetFileType(reinterpret_cast<HANDLE>(handle)) == FILE_TYPE_DISK) return true;
+  // As the library writes its notices (fputs, a whole line).
+  static const char kProbe[] = "zninfo: this console is read back";
+  fputs("zninfo: this console is read back\r\n", stdout);
+  fflush(stdout);
+  std::string text;
+  return ReadConsoleText(&text) && text.find(kProbe) != std::string::npos;
+}
+
 constexpr char kKeeperArgument[] = "--zninfo-console-keeper";
 
 // A console lives as long as a process is attached to it. Started by Wine on
@@ -181,6 +199,10 @@ void Streams::AfterLoad(bool libraryOpenedConsole) {
     native_->problem =
         "the library opened a console that cannot be read back, so what it printed there is "
         "missing";
+  else if (!CrtReachesConsole())
+    native_->problem =
+        "the library printed into a console that its C runtime writes nothing into, so what "
+        "it printed there is missing";
   FreeConsole();
   if (native_->output.console || native_->error.console) {
     // Started from a console: the report goes back to it.

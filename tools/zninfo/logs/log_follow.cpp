@@ -21,14 +21,19 @@ namespace {
 // and has grown past the position since the last poll has other bytes there.
 constexpr size_t kCheckedBytes = 256;
 
-// What a poll of a followed file found.
+// How much one read of a followed file takes at most: a file that grows by
+// any amount is passed on block by block, so that following it holds no more
+// than one block and one unended line, however much arrives at once.
+constexpr uint32_t kBlockBytes = 64 * 1024;
+
+// What a poll of a followed file found before its new bytes are read.
 struct Poll {
   bool failed = false;  // the file is there but could not be looked at: try again
   bool exists = false;
   uint64_t size = 0;
   FileIdentity identity;
   bool rewritten = false;  // the bytes before the position are not the ones read there
-  std::string bytes;       // from the position asked for to the end, as far as it was read
+  uint64_t start = 0;      // where its new bytes begin: the position asked for, or 0
 };
 
 // Reads `size` bytes at `offset`; false when they cannot be had.
@@ -46,43 +51,44 @@ bool ReadAt(platform::FileHandle file, uint64_t offset, size_t size, std::string
   return true;
 }
 
-// Reads from `position` to the end; `position` is kept when the file turns
-// out to be another one than `known`, shorter than it, or no longer holding
-// `before` just before it, and then the poll starts at 0 instead: the caller
-// tells which from `identity`, `size` and `rewritten`.
-Poll ReadFrom(const std::string& path, uint64_t position, const FileIdentity& known,
-              const std::string& before) {
+// Opens `path` into `file` and finds where its new bytes start: `position`,
+// or 0 when the file turns out to be another one than `known`, shorter than
+// it, or no longer holding `before` just before it; the caller tells which
+// from `identity`, `size` and `rewritten`. `file` is left closed when the
+// file cannot be read from there.
+Poll OpenFrom(const std::string& path, uint64_t position, const FileIdentity& known,
+              const std::string& before, platform::ScopedFile* file) {
   Poll poll;
-  platform::ScopedFile file(OpenForReadingShared(path.c_str(), nullptr));
+  poll.start = position;
+  file->Reset(OpenForReadingShared(path.c_str(), nullptr));
   // A file that cannot be opened, sized or identified for a moment is not
   // taken for one that is gone or replaced, which would show it again from
   // its start: the next poll looks again from the same position.
-  if (!file.IsValid()) {
+  if (!file->IsValid()) {
     poll.failed = platform::PathExists(path.c_str());
     return poll;
   }
-  if (!platform::FileSizeOf(file.Get(), &poll.size) ||
-      !GetFileIdentity(file.Get(), &poll.identity)) {
+  if (!platform::FileSizeOf(file->Get(), &poll.size) ||
+      !GetFileIdentity(file->Get(), &poll.identity)) {
+    file->Reset();
     poll.failed = true;
     return poll;
   }
   poll.exists = true;
   if (poll.identity != known || poll.size < position) {
-    position = 0;
+    poll.start = 0;
   } else if (!before.empty() && before.size() <= position) {
     std::string now;
-    if (!ReadAt(file.Get(), position - before.size(), before.size(), &now)) return poll;
+    if (!ReadAt(file->Get(), position - before.size(), before.size(), &now)) {
+      file->Reset();
+      return poll;
+    }
     if (now != before) {
       poll.rewritten = true;
-      position = 0;
+      poll.start = 0;
     }
   }
-  if (!SeekTo(file.Get(), position)) return poll;
-  // Up to the end as it is while reading: what is read is what counts.
-  char buffer[8192];
-  uint32_t count = 0;
-  while (ReadSome(file.Get(), buffer, sizeof(buffer), &count, nullptr) && count > 0)
-    poll.bytes.append(buffer, count);
+  if (!SeekTo(file->Get(), poll.start)) file->Reset();
   return poll;
 }
 
@@ -96,8 +102,8 @@ void FollowLogFile(const std::string& path, size_t initialLines,
   // being written waits for its end. A line longer than any the library
   // writes goes on in pieces, so that waiting for its end holds no more.
   std::string partial;
-  const auto take = [&](const std::string& bytes) {
-    partial += bytes;
+  const auto take = [&](const char* bytes, size_t size) {
+    partial.append(bytes, size);
     size_t begin = 0, newline;
     while ((newline = partial.find('\n', begin)) != std::string::npos) {
       emit(partial.substr(begin, newline + 1 - begin));
@@ -109,12 +115,12 @@ void FollowLogFile(const std::string& path, size_t initialLines,
   };
   // The bytes just before the position, as they were read.
   std::string before;
-  const auto saw = [&before](const std::string& bytes) {
-    if (bytes.size() >= kCheckedBytes) {
-      before.assign(bytes, bytes.size() - kCheckedBytes, kCheckedBytes);
+  const auto saw = [&before](const char* bytes, size_t size) {
+    if (size >= kCheckedBytes) {
+      before.assign(bytes + size - kCheckedBytes, kCheckedBytes);
       return;
     }
-    before += bytes;
+    before.append(bytes, size);
     if (before.size() > kCheckedBytes) before.erase(0, before.size() - kCheckedBytes);
   };
   // Only the end is read to start with, however large the file is.
@@ -125,14 +131,16 @@ void FollowLogFile(const std::string& path, size_t initialLines,
   if (first.cut)
     notice("the first line shown is the end of a line longer than " +
            std::to_string(kMaxLineBytes) + " bytes");
-  take(first.bytes);
-  saw(first.bytes);
+  take(first.bytes.data(), first.bytes.size());
+  saw(first.bytes.data(), first.bytes.size());
   uint64_t position = first.end;
   FileIdentity identity = first.identity;
   bool exists = first.read;
+  std::string block(kBlockBytes, '\0');
   while (keepGoing()) {
     std::this_thread::sleep_for(interval);
-    Poll poll = ReadFrom(path, position, identity, before);
+    platform::ScopedFile file;
+    const Poll poll = OpenFrom(path, position, identity, before, &file);
     if (poll.failed) continue;
     // A file that is gone, or another one, starts afresh: what was left of
     // the old one's unended last line belongs to no line of the new one.
@@ -160,9 +168,16 @@ void FollowLogFile(const std::string& path, size_t initialLines,
     if (!poll.exists) continue;
     exists = true;
     identity = poll.identity;
-    position += poll.bytes.size();
-    take(poll.bytes);
-    saw(poll.bytes);
+    position = poll.start;
+    if (!file.IsValid()) continue;
+    // Up to the end as it is while reading, a block at a time: what is read
+    // is what counts, and each block is passed on before the next is read.
+    uint32_t count = 0;
+    while (ReadSome(file.Get(), block.data(), kBlockBytes, &count, nullptr) && count > 0) {
+      position += count;
+      take(block.data(), count);
+      saw(block.data(), count);
+    }
   }
 }
 

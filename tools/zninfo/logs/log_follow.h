@@ -20,7 +20,9 @@ namespace zn::zninfo {
 // every `interval`, until `keepGoing` says no: the file's bytes, line ends
 // and all, so that what is emitted is what the file holds. A line is passed
 // on once its line end has arrived (one longer than kMaxLineBytes in pieces
-// of that size). What was read is what counts, so a line that arrives during
+// of that size). Each poll reads and passes on the new bytes a block at a
+// time, so that following holds one block and one unended line, however much
+// the file grows. What was read is what counts, so a line that arrives during
 // a read is passed on once. A file that is emptied (as a new process does
 // above 1 MiB) - even one that has grown past the old position by the next
 // poll, found because the bytes just before that position changed - or

@@ -74,6 +74,44 @@ size_t TailStart(const std::string& text, size_t count) {
   return end == 0 ? 0 : end + 1;
 }
 
+namespace {
+
+// How far back a cut looks for the start of the word it falls in: beyond
+// any user's, machine's or profile folder's name that --redact takes out.
+constexpr uint64_t kMaxCutWordBytes = 256;
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The start of the word that a cut at `cut` would split, so that the tail
+// shows a name there whole and --redact can take it out, rather than its
+// end alone. Empty when the cut falls between words, or when no word start
+// is within kMaxCutWordBytes (a run of zeros is no word).
+bool WordAtTheCut(platform::FileHandle file, uint64_t cut, std::string* word, FileError* error) {
+  word->clear();
+  const uint64_t reach = cut < kMaxCutWordBytes ? cut : kMaxCutWordBytes;
+  if (reach == 0) return true;
+  char before[kMaxCutWordBytes];
+  if (!SeekTo(file, cut - reach)) return false;
+  uint32_t have = 0;
+  while (have < reach) {
+    uint32_t got = 0;
+    if (!ReadSome(file, before + have, static_cast<uint32_t>(reach - have), &got, error))
+      return false;
+    if (got == 0) return false;
+    have += got;
+  }
+  size_t start = have;
+  while (start > 0 && !IsSpace(before[start - 1])) --start;
+  if (start == 0 && reach == cut) {
+    word->assign(before, have);  // the word starts the file
+  } else if (start > 0) {
+    word->assign(before + start, have - start);
+  }
+  return true;
+}
+
+}  // namespace
+
 LogTail ReadLogTail(const std::string& path, size_t count, uint32_t block) {
   LogTail tail;
   FileError error;
@@ -180,6 +218,14 @@ LogTail ReadLogTail(const std::string& path, size_t count, uint32_t block) {
     const size_t first =
         start + skip > blockStart ? static_cast<size_t>(start + skip - blockStart) : 0;
     bytes.append(*b, first, std::string::npos);
+  }
+  if (tail.cut) {
+    std::string word;
+    if (!WordAtTheCut(file.Get(), from, &word, &error)) {
+      tail.why = error.text[0] != '\0' ? error.text : "it cannot be read";
+      return tail;
+    }
+    bytes.insert(0, word);
   }
   tail.read = true;
   tail.bytes = std::move(bytes);

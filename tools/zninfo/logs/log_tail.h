@@ -24,7 +24,7 @@ namespace zn::zninfo {
 inline constexpr uint64_t kMaxLineBytes = 16384;
 
 // Put before a cut line where it is shown.
-inline constexpr char kCutLineMark[] = "[zninfo: cut to the last 16384 bytes of a longer line] ";
+inline constexpr char kCutLineMark[] = "[zninfo: the end of a line longer than 16384 bytes] ";
 
 // A log file's last lines as its bytes, line ends and all.
 struct LogTail {
@@ -46,7 +46,9 @@ inline constexpr uint64_t kMaxWholeLogBytes = 16 * 1024 * 1024;
 // is not read when it holds more than kMaxWholeLogBytes), counted as
 // LastLines counts them. Read backwards from the end in blocks of `block` bytes, each
 // read and searched once, so that the tail of a large log costs no more than
-// the tail; a line longer than kMaxLineBytes is cut (`cut`), and then it is
+// the tail; a line longer than kMaxLineBytes is cut (`cut`) to its last
+// kMaxLineBytes, widened back to the start of a word that the cut would
+// split (a name is shown whole, so --redact takes it out), and then it is
 // the first line given, even if fewer than `count` were found. Lines that
 // hold more than kMaxWholeLogBytes are not read (`why` says so).
 LogTail ReadLogTail(const std::string& path, size_t count, uint32_t block = 65536);

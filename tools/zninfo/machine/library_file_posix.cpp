@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "zninfo/host/host.h"
 #include "zninfo/machine/machine_facts_posix.h"
 
 namespace zn::zninfo {
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 LibraryFileFacts SystemLibraryFile(const std::string& path) {
   LibraryFileFacts f;
   f.path = path;
+  f.buildIdentity = LibraryBuildIdentity(path);
   struct stat s;
   if (stat(path.c_str(), &s) != 0) {
     f.fileWhy = "cannot be examined: " + std::string(strerror(errno));

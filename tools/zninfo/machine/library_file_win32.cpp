@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "zninfo/host/host.h"
 #include "zninfo/machine/machine_facts_win32.h"
 
 namespace zn::zninfo {
@@ -61,6 +62,7 @@ bool VersionResource(const std::wstring& path, LibraryFileFacts* f) {
 LibraryFileFacts SystemLibraryFile(const std::string& path) {
   LibraryFileFacts f;
   f.path = path;
+  f.buildIdentity = LibraryBuildIdentity(path);
   const std::wstring wide = Widen(path);
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {

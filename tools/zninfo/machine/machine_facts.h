@@ -98,7 +98,10 @@ struct LibraryFileFacts {
   std::string productVersion;  // "1.0.0"
   std::string versionSource;   // "version resource", "file name"
   std::string versionWhy;
-  std::string flavour;  // the loader's word for it: "windows-msvc (Microsoft C++ ABI: ...)"
+  std::string flavour;  // the loader's word for it: "windows-msvc", "windows", "linux"
+  // What its symbols are found by (host.h's LibraryBuildIdentity): the PDB's
+  // GUID and age, or the ELF build ID; "none" when it carries none.
+  std::string buildIdentity;
 };
 
 // The names that would tell who sent a report.

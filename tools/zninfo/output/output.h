@@ -34,7 +34,8 @@ struct Report {
 };
 
 // `text` with what a terminal would not show made visible: control
-// characters as \xNN (tab as \t) and a UTF-8 byte-order mark as \xEF\xBB\xBF.
+// characters and each byte that is no part of valid UTF-8 as \xNN (tab as
+// \t), as the page writes them, and a UTF-8 byte-order mark as \xEF\xBB\xBF.
 std::string Visible(const std::string& text);
 
 // "  label              value\n", the rows of the text reports.

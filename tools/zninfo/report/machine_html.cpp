@@ -195,13 +195,19 @@ std::string LibraryFileHtml(const Json& j, size_t* warnings) {
   if (!version) ++*warnings;
   return KeyValues(
       {{"file", "<code>" + H(j, "path") + "</code>"},
-       {"version", version ? "<strong>" + H(j, "fileVersion") + "</strong>" +
-                                 (j["productVersion"].is_string()
-                                      ? " &middot; product " + H(j, "productVersion")
-                                      : "") +
-                                 " <span class=\"null\">from " + H(j, "versionSource") + "</span>"
-                           : Badge("", "not known") + H(j, "versionWhy")},
-       {"flavour", H(j, "flavour")},
+       {"version",
+        version ? "<strong>" + H(j, "fileVersion") + "</strong>" +
+                      (j["productVersion"].is_string() &&
+                               StringMember(j, "productVersion") != StringMember(j, "fileVersion")
+                           ? " &middot; product " + H(j, "productVersion")
+                           : "") +
+                      " <span class=\"null\">from " + H(j, "versionSource") + "</span>"
+                : Badge("", "not known") + H(j, "versionWhy")},
+       {"flavour", HtmlText(FlavourText(StringMember(j, "flavour")))},
+       {"build identity", j["buildIdentity"].is_string()
+                              ? "<code>" + H(j, "buildIdentity") + "</code> <span class=\"null\">" +
+                                    HtmlText(SymbolsBy(j)) + "</span>"
+                              : Why("not known")},
        {"size, written", j.contains("size") ? HtmlText(SizeText(j.value("size", uint64_t{0}))) +
                                                   " &middot; " + H(j, "lastWrite")
                                             : Why(H(j, "fileWhy"))}});

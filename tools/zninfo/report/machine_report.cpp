@@ -152,7 +152,9 @@ Json DetailsJson(const ProcessorMemoryLocale& d) {
 }
 
 Json LibraryFileJson(const LibraryFileFacts& f) {
-  Json j = {{"path", f.path}, {"flavour", f.flavour}};
+  Json j = {{"path", f.path},
+            {"flavour", f.flavour},
+            {"buildIdentity", f.buildIdentity.empty() ? Json(nullptr) : Json(f.buildIdentity)}};
   if (f.fileKnown) {
     j["size"] = f.size;
     j["lastWrite"] = UtcText(f.lastWrite);
@@ -311,9 +313,27 @@ std::string DetailsText(const Json& j) {
   return t;
 }
 
+std::string SymbolsBy(const Json& file) {
+  const std::string flavour = StringMember(file, "flavour");
+  return flavour == "windows-msvc" ? "the PDB's GUID and age: the symbol store's folder"
+         : flavour == "windows"    ? "the CodeView record's GUID and age"
+         : flavour == "linux"      ? "the ELF build ID"
+                                   : "what its symbols are found by";
+}
+
+std::string FlavourText(const std::string& name) {
+  if (name == "windows-msvc")
+    return name + "  (Microsoft C++ ABI: modules built with cl.exe or clang-cl)";
+  if (name == "windows")
+    return name + "  (GNU C++ ABI: modules built with mingw-w64 g++ or clang's GNU mode)";
+  return name;
+}
+
 std::string LibraryFileText(const Json& j) {
   std::string t = Row("file", Text(j, "path"));
-  t += Row("flavour", Text(j, "flavour"));
+  t += Row("flavour", Visible(FlavourText(StringMember(j, "flavour"))));
+  if (j["buildIdentity"].is_string())
+    t += Row("build identity", Text(j, "buildIdentity") + "  (" + SymbolsBy(j) + ")");
   t += Row("version",
            j["fileVersion"].is_string()
                ? Text(j, "fileVersion") +

@@ -36,6 +36,11 @@ std::string AdaptersText(const Json& adapters);
 std::string DisplaysText(const Json& displays);
 std::string DetailsText(const Json& details);  // also the "system" section's extra rows
 std::string LibraryFileText(const Json& file);
+// A library flavour as a person reads it: "windows-msvc  (Microsoft C++ ABI:
+// ...)"; the JSON holds the flavour's name alone, as the loader gives it.
+std::string FlavourText(const std::string& name);
+// What a library file's "buildIdentity" is, by its flavour: "the ELF build ID".
+std::string SymbolsBy(const Json& file);
 // The status's part: whichever of the four members it holds.
 std::string MachineStatusText(const Json& status);
 

@@ -15,12 +15,32 @@
 namespace zn::zninfo {
 namespace {
 
+// The section of the report that shows what each problem is about.
+const char* SectionOf(const std::string& code) {
+  static const struct {
+    const char* code;
+    const char* section;
+  } kSections[] = {
+      {"maker-folder-missing", "status"}, {"folder-unwritable", "status"},
+      {"settings-not-read", "status"},    {"log-file-held", "status"},
+      {"log-file-unopenable", "status"},  {"index-refused", "status"},
+      {"logging-off", "status"},          {"console-log", "status"},
+      {"settings-warning", "check"},      {"software-renderer", "gpu"},
+      {"no-gl-context", "gpu"},           {"adapter-mismatch", "adapters"},
+      {"log-file-large", "logFiles"},
+  };
+  for (const auto& entry : kSections)
+    if (code == entry.code) return entry.section;
+  return "problems";
+}
+
 struct Problems {
   Json list = Json::array();
   void Add(const char* severity, const char* code, const std::string& text,
            const std::string& fix = "") {
     list.push_back({{"severity", severity},
                     {"code", code},
+                    {"section", SectionOf(code)},
                     {"text", text},
                     {"fix", fix.empty() ? Json(nullptr) : Json(fix)}});
   }

@@ -17,26 +17,33 @@
 
 namespace zn::zninfo {
 
-// Every problem as {"severity", "code", "text", "fix"}; "fix" is null where
-// there is none. Errors come first, then warnings, then notes; within a
+// Every problem as {"severity", "code", "section", "text", "fix"}; "fix" is
+// null where there is none; "section" is the key of the report's section
+// that shows what it is about (the column below), whose tab on the page
+// counts it. Errors come first, then warnings, then notes; within a
 // severity, in the order of the report's sections.
 //
-//   code                 severity  raised when
-//   maker-folder-missing error     the maker folder does not exist
-//   folder-unwritable    error     the maker or the log folder cannot be written
-//   settings-not-read    error     the settings file is there, but the library reads nothing
-//   log-file-held        error     another process holds the current log file
-//   log-file-unopenable  error     the current log file cannot be opened for writing
-//   settings-warning     warning   each warning of the settings check
-//   index-refused        warning   zn_index is refused
-//   log-file-large       warning   a log file above 1 MiB: the next start empties it
-//   software-renderer    warning   the OpenGL renderer is llvmpipe, softpipe, "GDI Generic"
-//                                  or "Microsoft Basic Render Driver"
-//   adapter-mismatch     warning   the OpenGL renderer is none of the listed hardware adapters:
-//                                  another vendor's, or a software one behind a hardware name
-//   logging-off          note      the trace level is 0
-//   console-log          note      log lines go to a console window, not to the file
-//   no-gl-context        note      no OpenGL context could be made for the GPU section
+//   code                 severity  section   raised when
+//   maker-folder-missing error     status    the maker folder does not exist
+//   folder-unwritable    error     status    the maker or the log folder cannot be written
+//   settings-not-read    error     status    the settings file is there, but the library
+//                                            reads nothing
+//   log-file-held        error     status    another process holds the current log file
+//   log-file-unopenable  error     status    the current log file cannot be opened for writing
+//   settings-warning     warning   check     each warning of the settings check
+//   index-refused        warning   status    zn_index is refused
+//   log-file-large       warning   logFiles  a log file above 1 MiB: the next start
+//                                            empties it
+//   software-renderer    warning   gpu       the OpenGL renderer is llvmpipe, softpipe,
+//                                            "GDI Generic" or "Microsoft Basic Render Driver"
+//   adapter-mismatch     warning   adapters  the OpenGL renderer is none of the listed
+//                                            hardware adapters: another vendor's, or a
+//                                            software one behind a hardware name
+//   logging-off          note      status    the trace level is 0
+//   console-log          note      status    log lines go to a console window, not to
+//                                            the file
+//   no-gl-context        note      gpu       no OpenGL context could be made for the GPU
+//                                            section
 Json ProblemsJson(const Json& report);
 
 // The renderer is one of those that draw without the graphics hardware.

@@ -5,6 +5,10 @@
 
 #include <stdio.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "paths/log_file_name.h"
 #include "zninfo/host/host.h"
 #include "zninfo/host/library_paths.h"
@@ -109,10 +113,17 @@ Json HeadlineJson(const Json& status, const std::string& generated) {
 
   Json lines = Json::array();
   const std::string level = TraceLevelName(traceLevel);
-  if (!canWrite)
-    lines.push_back(Line("Logging is " + std::string(traceLevel < 1 ? "off" : "on") + " (" + level +
-                             "), but the library cannot write its log file: " + cannotWrite,
+  // Logging off still writes the forced lines, which cannot be written either.
+  if (!canWrite && traceLevel < 1)
+    lines.push_back(Line("Logging is off (" + level +
+                             "): only forced lines are written, and the library cannot write "
+                             "its log file for them: " +
+                             cannotWrite,
                          true));
+  else if (!canWrite)
+    lines.push_back(Line(
+        "Logging is on (" + level + "), but the library cannot write its log file: " + cannotWrite,
+        true));
   else if (traceLevel < 1)
     lines.push_back(Line("Logging is off (" + level + "): only forced lines are written", true));
   else if (console)
@@ -239,28 +250,58 @@ Json LogFilesJson(const std::string& folder, bool listed, const std::string& why
           {"files", list}};
 }
 
+namespace {
+
+// How many columns `text` takes: its characters, not its UTF-8 bytes.
+size_t Columns(const std::string& text) {
+  size_t columns = 0;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++columns;
+  return columns;
+}
+
+}  // namespace
+
 std::string LogFilesText(const Json& j) {
   std::string t = "Log folder " + Visible(StringMember(j, "folder")) + "\n";
   if (!j.value("listed", false))
     return t + "  not listed: " + StringMember(j, "listProblem") + "\n";
   const Json& files = j["files"];
   if (files.empty()) return t + "  no log files\n";
+  // The names in one column as wide as the longest; a reason that every
+  // file's unknown holder shares is said once, below them.
+  size_t nameColumns = 0;
+  bool anyCurrent = false;
+  std::vector<std::string> unknownWhys;
+  for (const Json& f : files) {
+    nameColumns = std::max(nameColumns, Columns(Visible(StringMember(f, "name"))));
+    anyCurrent = anyCurrent || f.value("current", false);
+    if (StringMember(f, "access") == "unknown")
+      unknownWhys.push_back(StringMember(f, "accessProblem"));
+  }
+  const bool sharedWhy =
+      unknownWhys.size() > 1 && !unknownWhys.front().empty() &&
+      std::all_of(unknownWhys.begin(), unknownWhys.end(),
+                  [&](const std::string& why) { return why == unknownWhys.front(); });
   for (const Json& f : files) {
     const std::string access = StringMember(f, "access");
-    const std::string held = access == "free"   ? "free"
-                             : access == "held" ? "HELD by a process: another one logs nothing"
-                             : access == "unknown"
-                                 ? HolderUnknown(StringMember(f, "accessProblem"))
-                                 : "cannot be opened: " + StringMember(f, "accessProblem");
+    const std::string held =
+        access == "free"   ? "free"
+        : access == "held" ? "HELD by a process: another one logs nothing"
+        : access == "unknown"
+            ? HolderUnknown(sharedWhy ? std::string() : StringMember(f, "accessProblem"))
+            : "cannot be opened: " + StringMember(f, "accessProblem");
+    const std::string name = Visible(StringMember(f, "name"));
     char size[32];
     snprintf(size, sizeof(size), "%11s", SizeText(f.value("size", uint64_t{0})).c_str());
-    t += std::string(f.value("current", false) ? "  * " : "    ") +
-         Visible(StringMember(f, "name")) + "  " + size + "  " +
+    t += std::string(f.value("current", false) ? "  * " : "    ") + name +
+         std::string(nameColumns - Columns(name), ' ') + "  " + size + "  " +
          (f["lastWrite"].is_string() ? StringMember(f, "lastWrite") : std::string("time unknown")) +
          "  " + held + (f.value("emptiedAtNextStart", false) ? "; emptied at the next start" : "") +
          (f.value("zninfosOwn", false) ? "  (zninfo's own log, not the application's)" : "") + "\n";
   }
-  return t + "  (* the current instance's file)\n";
+  if (sharedWhy) t += "  (holder unknown: " + unknownWhys.front() + ")\n";
+  return anyCurrent ? t + "  (* the current instance's file)\n" : t;
 }
 
 Json LogTailJson(const std::string& path, bool exists, const std::string& why,

@@ -88,7 +88,7 @@ std::string ReportHtml(const Json& json, const std::string& text) {
     } else if (key == "logTail") {
       body = LogTailHtml(json[key], &warnings);
     } else if (key == "notices") {
-      body = NoticesHtml(json[key]);
+      body = NoticesHtml(json[key], StringMember(json, "noticesMissed"), &warnings);
     } else if (key == "problems") {
       body = ProblemsHtml(json[key], &warnings);
     } else if (key == "adapters") {
@@ -102,6 +102,15 @@ std::string ReportHtml(const Json& json, const std::string& text) {
     } else {
       body = Generic(json[key], &warnings);
     }
+    // Each problem of the list counts in the section it belongs to (a note
+    // nowhere). What the status, the settings check and the GPU section show
+    // as a warning is one of those problems itself (the GPU's missing
+    // context is a note); the other sections' own warnings (a log file held,
+    // a fact not known) are counted beside them.
+    if (key == "status" || key == "check" || key == "gpu") warnings = 0;
+    for (const Json& problem : json.value("problems", Json::array()))
+      if (StringMember(problem, "section") == key && StringMember(problem, "severity") != "note")
+        ++warnings;
     bodies.push_back(std::move(body));
     counts.push_back(warnings);
   }

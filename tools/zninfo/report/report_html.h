@@ -45,7 +45,8 @@ std::string GpuHtml(const Json& gpu, size_t* warnings);
 std::string CheckHtml(const Json& check, size_t* warnings);
 std::string LogFilesHtml(const Json& logFiles, size_t* warnings);
 std::string LogTailHtml(const Json& tail, size_t* warnings);
-std::string NoticesHtml(const Json& notices);
+// `missed`: why some of them could not be read back (a warning), or empty.
+std::string NoticesHtml(const Json& notices, const std::string& missed, size_t* warnings);
 
 }  // namespace zn::zninfo
 

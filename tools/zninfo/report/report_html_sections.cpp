@@ -173,14 +173,16 @@ std::string LogFilesHtml(const Json& logFiles, size_t* warnings) {
 }
 
 std::string LogTailHtml(const Json& tail, size_t* warnings) {
+  if (!tail.is_object()) return Generic(tail, warnings);
   std::string html = "<p>File <code>" + Html(StringMember(tail, "file")) + "</code></p>";
+  // A file that is not there yet is no fault, as the text says.
+  if (!tail.value("exists", false)) return html + "<p class=\"empty\">no log file yet</p>";
   if (!StringMember(tail, "readProblem").empty()) {
     ++*warnings;
     return html + "<div class=\"warn\"><span class=\"badge\">warning</span>cannot be read: " +
            Html(StringMember(tail, "readProblem")) + "</div>";
   }
   const Json lines = tail.value("lines", Json::array());
-  if (!tail.value("exists", false)) return html + "<p class=\"empty\">no log file yet</p>";
   if (lines.empty()) return html + "<p class=\"empty\">the log file is empty</p>";
   html += "<div class=\"log\">";
   size_t number = 0;
@@ -197,9 +199,16 @@ std::string LogTailHtml(const Json& tail, size_t* warnings) {
   return html + "</div>";
 }
 
-std::string NoticesHtml(const Json& notices) {
-  if (!notices.is_array() || notices.empty()) return "<p class=\"empty\">none</p>";
-  std::string html = "<ul>";
+std::string NoticesHtml(const Json& notices, const std::string& missed, size_t* warnings) {
+  std::string html;
+  if (!missed.empty()) {
+    ++*warnings;
+    html += "<div class=\"warn\"><span class=\"badge\">warning</span>missing: " + Html(missed) +
+            "</div>";
+  }
+  if (!notices.is_array() || notices.empty())
+    return html + (missed.empty() ? "<p class=\"empty\">none</p>" : "");
+  html += "<ul>";
   for (const Json& notice : notices)
     html += "<li><code>" + Html(notice.is_string() ? notice.get<std::string>() : notice.dump()) +
             "</code></li>";

@@ -129,7 +129,9 @@ void ExplainRepeats(std::vector<LineReport>* lines) {
     if (known != nullptr && known->kind == KeyKind::kVersion) {
       Warn(&line, "overrides",
            "overrides " + where + ": " + Quoted(line.key) + " is read from this line");
-      previous->effect += " (overridden by line " + std::to_string(line.number) + ")";
+      // Whatever its value would do, the later line's value is the one read.
+      previous->effect =
+          "no effect: line " + std::to_string(line.number) + " sets " + Quoted(line.key) + " again";
     } else {
       Warn(&line, "overrides",
            Quoted(line.key) + " is already set on " + where + "; this line changes nothing");
