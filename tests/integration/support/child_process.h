@@ -24,15 +24,16 @@ std::filesystem::path TestProgramPath(const std::string& name);
 inline std::filesystem::path ProbePath() { return TestProgramPath("zn_probe"); }
 
 // Runs `program` with `args` and the extra `environment`, collects its
-// standard output into `output` and returns its exit code.
+// standard output (and with `errorsToo` its standard error, into the same
+// pipe) into `output` and returns its exit code.
 int RunProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-               const Environment& environment, std::string* output);
+               const Environment& environment, std::string* output, bool errorsToo = false);
 
 // Starts `program` without waiting; Wait() returns its exit code and output.
 class RunningProcess {
  public:
   RunningProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-                 const Environment& environment);
+                 const Environment& environment, bool errorsToo = false);
   ~RunningProcess();
   // Reads one line of the program's output (without the line end).
   std::string ReadLine();

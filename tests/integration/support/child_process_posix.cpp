@@ -42,7 +42,8 @@ std::filesystem::path TestProgramPath(const std::string& name) {
 }
 
 RunningProcess::RunningProcess(const std::filesystem::path& program,
-                               const std::vector<std::string>& args, const Environment& environment)
+                               const std::vector<std::string>& args, const Environment& environment,
+                               bool errorsToo)
     : native_(new Native) {
   std::map<std::string, std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -75,6 +76,7 @@ RunningProcess::RunningProcess(const std::filesystem::path& program,
   if (native_->pid < 0) throw std::runtime_error("fork failed");
   if (native_->pid == 0) {
     dup2(output[1], STDOUT_FILENO);
+    if (errorsToo) dup2(output[1], STDERR_FILENO);
     dup2(input[0], STDIN_FILENO);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
@@ -126,8 +128,8 @@ int RunningProcess::Wait(std::string* rest) {
 }
 
 int RunProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-               const Environment& environment, std::string* output) {
-  RunningProcess process(program, args, environment);
+               const Environment& environment, std::string* output, bool errorsToo) {
+  RunningProcess process(program, args, environment, errorsToo);
   return process.Wait(output);
 }
 

@@ -69,7 +69,8 @@ std::filesystem::path TestProgramPath(const std::string& name) {
 }
 
 RunningProcess::RunningProcess(const std::filesystem::path& program,
-                               const std::vector<std::string>& args, const Environment& environment)
+                               const std::vector<std::string>& args, const Environment& environment,
+                               bool errorsToo)
     : native_(new Native) {
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   HANDLE outputWrite = nullptr, inputRead = nullptr;
@@ -87,7 +88,7 @@ RunningProcess::RunningProcess(const std::filesystem::path& program,
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = outputWrite;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdError = errorsToo ? outputWrite : GetStdHandle(STD_ERROR_HANDLE);
   startup.hStdInput = inputRead;
   const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
                                       block.data(), nullptr, &startup, &native_->process);
@@ -141,8 +142,8 @@ int RunningProcess::Wait(std::string* rest) {
 }
 
 int RunProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-               const Environment& environment, std::string* output) {
-  RunningProcess process(program, args, environment);
+               const Environment& environment, std::string* output, bool errorsToo) {
+  RunningProcess process(program, args, environment, errorsToo);
   return process.Wait(output);
 }
 

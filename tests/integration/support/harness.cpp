@@ -37,11 +37,11 @@ ProbeResult TestHome::RunProbe(const std::vector<std::string>& args,
 }
 
 ProbeResult TestHome::RunProgram(const std::string& name, const std::vector<std::string>& args,
-                                 const Environment& environment) const {
+                                 const Environment& environment, bool errorsToo) const {
   Environment full = environment;
   AddAppDataToEnvironment(appData_, &full);
   ProbeResult result;
-  result.exitCode = RunProcess(TestProgramPath(name), args, full, &result.output);
+  result.exitCode = RunProcess(TestProgramPath(name), args, full, &result.output, errorsToo);
   std::istringstream lines(result.output);
   std::string line;
   while (std::getline(lines, line)) {

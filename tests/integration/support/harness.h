@@ -47,9 +47,10 @@ class TestHome {
   ProbeResult RunProbe(const std::vector<std::string>& args,
                        const Environment& environment = {}) const;
 
-  // The same for another test program built beside the tests.
+  // The same for another test program built beside the tests; with
+  // `errorsToo`, its standard error is in the output too.
   ProbeResult RunProgram(const std::string& name, const std::vector<std::string>& args,
-                         const Environment& environment = {}) const;
+                         const Environment& environment = {}, bool errorsToo = false) const;
 
  private:
   std::filesystem::path appData_;
