@@ -11,9 +11,13 @@
 
 namespace zn::test {
 
-// The app-data folder the probe will see. `owned`: the folder was made for
-// this test and is removed afterwards.
-std::filesystem::path HostAppDataFolder(bool* owned);
+// A new, empty app-data folder for one test, which the probe will see
+// (on Windows the user's shell folder is pointed at it: the prefix is
+// shared, and the tests that use it are run one at a time).
+std::filesystem::path MakeAppDataFolder();
+
+// Points the system back at the user's own app-data folder (Windows).
+void ReleaseAppDataFolder(const std::filesystem::path& appData);
 
 // Points the probe at `appData` (XDG_CONFIG_HOME on Linux; nothing to do on
 // Windows, where the prefix decides).

@@ -22,8 +22,9 @@ struct RunningProcess::Native {
   int inputWrite = -1;
 };
 
-std::filesystem::path HostAppDataFolder(bool* owned) {
-  *owned = true;
+void ReleaseAppDataFolder(const std::filesystem::path&) {}
+
+std::filesystem::path MakeAppDataFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zn-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   return pattern;

@@ -15,15 +15,36 @@ std::string ProbeResult::Value(const std::string& key) const {
   return found == values.end() ? std::string("<missing " + key + ">") : found->second;
 }
 
-TestHome::TestHome() {
-  appData_ = HostAppDataFolder(&ownsAppData_);
-  std::filesystem::remove_all(makerFolder());
+namespace {
+
+// Removes `path` and all below it, read-only or not: a file or folder that a
+// test made read-only (Windows' attribute, or a mode without write) is made
+// writable first, so that nothing of one test is left for the next.
+void RemoveWhatever(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return;
+  const auto writable = [](const std::filesystem::path& p) {
+    std::error_code ignored;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, ignored)))
+      std::filesystem::permissions(p, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ignored);
+  };
+  writable(path);
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(path, error))) {
+    for (auto it = std::filesystem::recursive_directory_iterator(path, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+      writable(it->path());
+  }
+  std::filesystem::remove_all(path, error);
 }
 
+}  // namespace
+
+TestHome::TestHome() : appData_(MakeAppDataFolder()) {}
+
 TestHome::~TestHome() {
-  std::error_code ignored;
-  std::filesystem::remove_all(makerFolder(), ignored);
-  if (ownsAppData_) std::filesystem::remove_all(appData_, ignored);
+  ReleaseAppDataFolder(appData_);
+  RemoveWhatever(appData_);
 }
 
 void TestHome::WriteSettings(const std::string& content) const {

@@ -27,7 +27,8 @@ struct ProbeResult {
 
 using Environment = std::map<std::string, std::string>;
 
-// One test's app-data folder, emptied of the maker folder on entry and exit.
+// One test's own app-data folder, made empty on entry and removed whole,
+// read-only files and all, on exit.
 class TestHome {
  public:
   TestHome();
@@ -54,7 +55,6 @@ class TestHome {
 
  private:
   std::filesystem::path appData_;
-  bool ownsAppData_ = false;
 };
 
 std::string ReadFileBytes(const std::filesystem::path& path);
