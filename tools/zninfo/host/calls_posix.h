@@ -1,0 +1,49 @@
+// calls_posix.h - the system functions that the Linux halves of zninfo's
+// host layer call (host_posix.cpp, log_probe_posix.cpp), as a table that a
+// test may swap, so that each failure branch runs: the stream capture, the
+// library's loading, the kernel's list of locks.
+//
+// Included by those files and by their tests only. A test swaps entries
+// through ScopedPosixCalls, which puts the real ones back when it goes.
+
+#ifndef ZNUTILS_TOOLS_ZNINFO_HOST_CALLS_POSIX_H
+#define ZNUTILS_TOOLS_ZNINFO_HOST_CALLS_POSIX_H
+
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace zn::zninfo {
+
+struct PosixCalls {
+  FILE* (*tmpfile)();
+  int (*dup)(int fd);
+  int (*dup2)(int from, int to);
+  ssize_t (*readlink)(const char* path, char* buffer, size_t size);
+  int (*access)(const char* path, int mode);
+  void* (*dlopen)(const char* file, int flags);
+  char* (*dlerror)();
+  int (*dlinfo)(void* library, int request, void* answer);
+  int (*stat)(const char* path, struct stat* status);
+  int (*faccessat)(int folder, const char* path, int mode, int flags);
+  const char* locks;  // the kernel's list of locks, "/proc/locks"
+};
+
+// The table the host layer calls through: the system's own functions unless
+// a test has swapped some.
+PosixCalls& Posix();
+
+class ScopedPosixCalls {
+ public:
+  ScopedPosixCalls() : saved_(Posix()) {}
+  ~ScopedPosixCalls() { Posix() = saved_; }
+  ScopedPosixCalls(const ScopedPosixCalls&) = delete;
+  ScopedPosixCalls& operator=(const ScopedPosixCalls&) = delete;
+
+ private:
+  PosixCalls saved_;
+};
+
+}  // namespace zn::zninfo
+
+#endif  // ZNUTILS_TOOLS_ZNINFO_HOST_CALLS_POSIX_H
