@@ -17,11 +17,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "zninfo/host/calls_posix.h"
 #include "zninfo/host/host.h"
+#include "zninfo/host/library.h"
+#include "znutils.h"
 
 namespace zn::zninfo {
 namespace {
@@ -163,6 +166,54 @@ TEST_F(HostLoad, TheLoadedFileIsTheLoadersOrElseTheOneAskedFor) {
     ASSERT_EQ(g_opened.size(), 1u);
     EXPECT_EQ(path, g_opened[0]);
   }
+}
+
+// The exports the fake library lacks; it has every other name asked for.
+std::set<std::string> g_lacking;
+ZnConfig g_config{};
+
+void* FakeSymbol(void*, const char* name) {
+  if (g_lacking.count(name) != 0) return nullptr;
+  if (strcmp(name, "_Z11znGetConfigv") == 0 ||
+      strcmp(name, "?znGetConfig@@YAPEBUZnConfig@@XZ") == 0)
+    return reinterpret_cast<void*>(+[]() -> const ZnConfig* { return &g_config; });
+  return reinterpret_cast<void*>(&FakeSymbol);  // never called
+}
+
+// A library without some of the exports is named with what it lacks, under
+// the ABI whose names it has, and is not used.
+TEST_F(HostLoad, ALibraryThatLacksExportsNamesThemAndIsNotUsed) {
+  static int handle;
+  g_library = &handle;
+  Posix().dlinfo = [](void*, int, void*) { return -1; };
+  Posix().dlsym = FakeSymbol;
+  struct Case {
+    std::set<std::string> lacking;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"_Z8LogWritebPKcS0_z", "_Z14znGetRawVendorv"},
+       " lacks the export(s) _Z8LogWritebPKcS0_z, _Z14znGetRawVendorv"},
+      // The Microsoft ABI's names, where the GNU ABI's znGetConfig is not there.
+      {{"_Z11znGetConfigv", "?znGetRawVendor@@YAPEBDXZ"},
+       " lacks the export(s) ?znGetRawVendor@@YAPEBDXZ"},
+      {{}, nullptr},
+  };
+  for (const Case& c : cases) {
+    g_lacking = c.lacking;
+    g_opened.clear();
+    Streams streams;
+    std::string why;
+    const std::unique_ptr<Library> library = Library::Load(&streams, &why);
+    ASSERT_EQ(g_opened.size(), 1u);
+    if (c.says == nullptr) {
+      EXPECT_NE(library, nullptr) << why;
+      continue;
+    }
+    EXPECT_EQ(library, nullptr);
+    EXPECT_EQ(why, g_opened[0] + c.says);
+  }
+  g_lacking.clear();
 }
 
 // A folder of its own for the probe's files, removed afterwards.

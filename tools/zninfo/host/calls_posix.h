@@ -24,6 +24,7 @@ struct PosixCalls {
   void* (*dlopen)(const char* file, int flags);
   char* (*dlerror)();
   int (*dlinfo)(void* library, int request, void* answer);
+  void* (*dlsym)(void* library, const char* name);
   int (*stat)(const char* path, struct stat* status);
   int (*faccessat)(int folder, const char* path, int mode, int flags);
   const char* locks;  // the kernel's list of locks, "/proc/locks"

@@ -25,8 +25,8 @@ int DlInfo(void* library, int request, void* answer) { return dlinfo(library, re
 }  // namespace
 
 PosixCalls& Posix() {
-  static PosixCalls calls = {::tmpfile, ::dup,  ::dup2, ::readlink,  ::access,     ::dlopen,
-                             ::dlerror, DlInfo, ::stat, ::faccessat, "/proc/locks"};
+  static PosixCalls calls = {::tmpfile, ::dup,  ::dup2,  ::readlink, ::access,    ::dlopen,
+                             ::dlerror, DlInfo, ::dlsym, ::stat,     ::faccessat, "/proc/locks"};
   return calls;
 }
 
@@ -161,7 +161,7 @@ void* LoadTheLibrary(std::string* path, std::string* why) {
   return nullptr;
 }
 
-void* FindExport(void* library, const char* name) { return dlsym(library, name); }
+void* FindExport(void* library, const char* name) { return Posix().dlsym(library, name); }
 
 std::string LastSystemError() { return strerror(errno); }
 
