@@ -1,7 +1,8 @@
 // calls_posix.h - the system functions that the Linux halves of zninfo's
-// host layer call (host_posix.cpp, log_probe_posix.cpp), as a table that a
-// test may swap, so that each failure branch runs: the stream capture, the
-// library's loading, the kernel's list of locks.
+// host layer call (host_posix.cpp, log_probe_posix.cpp) and the X display's
+// query (machine/displays_posix.cpp), as a table that a test may swap, so
+// that each failure branch runs: the stream capture, the library's loading,
+// the kernel's list of locks, libX11 and what the X server answers.
 //
 // Included by those files and by their tests only. A test swaps entries
 // through ScopedPosixCalls, which puts the real ones back when it goes.
@@ -25,6 +26,7 @@ struct PosixCalls {
   char* (*dlerror)();
   int (*dlinfo)(void* library, int request, void* answer);
   void* (*dlsym)(void* library, const char* name);
+  int (*dlclose)(void* library);
   int (*stat)(const char* path, struct stat* status);
   int (*faccessat)(int folder, const char* path, int mode, int flags);
   const char* locks;  // the kernel's list of locks, "/proc/locks"

@@ -25,8 +25,9 @@ int DlInfo(void* library, int request, void* answer) { return dlinfo(library, re
 }  // namespace
 
 PosixCalls& Posix() {
-  static PosixCalls calls = {::tmpfile, ::dup,  ::dup2,  ::readlink, ::access,    ::dlopen,
-                             ::dlerror, DlInfo, ::dlsym, ::stat,     ::faccessat, "/proc/locks"};
+  static PosixCalls calls = {::tmpfile, ::dup,       ::dup2,       ::readlink, ::access,
+                             ::dlopen,  ::dlerror,   DlInfo,       ::dlsym,    ::dlclose,
+                             ::stat,    ::faccessat, "/proc/locks"};
   return calls;
 }
 
