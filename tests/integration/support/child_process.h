@@ -19,6 +19,10 @@ std::filesystem::path MakeAppDataFolder();
 // Points the system back at the user's own app-data folder (Windows).
 void ReleaseAppDataFolder(const std::filesystem::path& appData);
 
+// Makes `path` (not a link) removable: its read-only attribute cleared
+// (Windows), its owner given read, write and search (Linux).
+void MakeWritable(const std::filesystem::path& path);
+
 // Points the probe at `appData` (XDG_CONFIG_HOME on Linux; nothing to do on
 // Windows, where the prefix decides).
 void AddAppDataToEnvironment(const std::filesystem::path& appData, Environment* environment);

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,12 @@ struct RunningProcess::Native {
 };
 
 void ReleaseAppDataFolder(const std::filesystem::path&) {}
+
+void MakeWritable(const std::filesystem::path& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) == 0 && !S_ISLNK(status.st_mode))
+    chmod(path.c_str(), (status.st_mode & 07777) | S_IRWXU);
+}
 
 std::filesystem::path MakeAppDataFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zn-test-XXXXXX").string();

@@ -113,6 +113,13 @@ void ReleaseAppDataFolder(const std::filesystem::path& appData) {
   SetAppDataShellFolder(live.empty() ? std::wstring(kDefaultAppData) : live.back().wstring());
 }
 
+void MakeWritable(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+}
+
 void AddAppDataToEnvironment(const std::filesystem::path&, Environment*) {}
 
 std::filesystem::path TestProgramPath(const std::string& name) {

@@ -23,12 +23,7 @@ namespace {
 void RemoveWhatever(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return;
-  const auto writable = [](const std::filesystem::path& p) {
-    std::error_code ignored;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, ignored)))
-      std::filesystem::permissions(p, std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
-  };
+  const auto writable = [](const std::filesystem::path& p) { MakeWritable(p); };
   writable(path);
   if (std::filesystem::is_directory(std::filesystem::symlink_status(path, error))) {
     for (auto it = std::filesystem::recursive_directory_iterator(path, error);
