@@ -1,8 +1,10 @@
 // calls_posix.h - the system functions that the Linux halves of zninfo's
 // host layer call (host_posix.cpp, log_probe_posix.cpp) and the X display's
-// query (machine/displays_posix.cpp), as a table that a test may swap, so
+// query and the user's identity (machine/displays_posix.cpp,
+// identity_posix.cpp), as a table that a test may swap, so
 // that each failure branch runs: the stream capture, the library's loading,
-// the kernel's list of locks, libX11 and what the X server answers.
+// the kernel's list of locks, libX11 and what the X server answers, the
+// user's and the machine's names.
 //
 // Included by those files and by their tests only. A test swaps entries
 // through ScopedPosixCalls, which puts the real ones back when it goes.
@@ -10,6 +12,8 @@
 #ifndef ZNUTILS_TOOLS_ZNINFO_HOST_CALLS_POSIX_H
 #define ZNUTILS_TOOLS_ZNINFO_HOST_CALLS_POSIX_H
 
+#include <netdb.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -27,6 +31,11 @@ struct PosixCalls {
   int (*dlinfo)(void* library, int request, void* answer);
   void* (*dlsym)(void* library, const char* name);
   int (*dlclose)(void* library);
+  passwd* (*getpwuid)(uid_t user);
+  int (*gethostname)(char* name, size_t size);
+  int (*getaddrinfo)(const char* host, const char* service, const addrinfo* hints,
+                     addrinfo** found);
+  void (*freeaddrinfo)(addrinfo* found);
   int (*stat)(const char* path, struct stat* status);
   int (*faccessat)(int folder, const char* path, int mode, int flags);
   const char* locks;  // the kernel's list of locks, "/proc/locks"

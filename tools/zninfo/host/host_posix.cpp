@@ -25,9 +25,16 @@ int DlInfo(void* library, int request, void* answer) { return dlinfo(library, re
 }  // namespace
 
 PosixCalls& Posix() {
-  static PosixCalls calls = {::tmpfile, ::dup,       ::dup2,       ::readlink, ::access,
-                             ::dlopen,  ::dlerror,   DlInfo,       ::dlsym,    ::dlclose,
-                             ::stat,    ::faccessat, "/proc/locks"};
+  static PosixCalls calls = [] {
+    PosixCalls c;
+    c.tmpfile = ::tmpfile, c.dup = ::dup, c.dup2 = ::dup2, c.readlink = ::readlink;
+    c.access = ::access, c.dlopen = ::dlopen, c.dlerror = ::dlerror, c.dlinfo = DlInfo;
+    c.dlsym = ::dlsym, c.dlclose = ::dlclose, c.getpwuid = ::getpwuid;
+    c.gethostname = ::gethostname, c.getaddrinfo = ::getaddrinfo;
+    c.freeaddrinfo = ::freeaddrinfo, c.stat = ::stat, c.faccessat = ::faccessat;
+    c.locks = "/proc/locks";
+    return c;
+  }();
   return calls;
 }
 
