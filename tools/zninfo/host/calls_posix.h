@@ -1,7 +1,7 @@
 // calls_posix.h - the system functions that the Linux halves of zninfo's
 // host layer call (host_posix.cpp, log_probe_posix.cpp) and the X display's
-// query and the user's identity (machine/displays_posix.cpp,
-// identity_posix.cpp), as a table that a test may swap, so
+// query, the user's identity and the memory (machine/displays_posix.cpp,
+// identity_posix.cpp, processor_memory_locale_posix.cpp), as a table that a test may swap, so
 // that each failure branch runs: the stream capture, the library's loading,
 // the kernel's list of locks, libX11 and what the X server answers, the
 // user's and the machine's names.
@@ -38,7 +38,9 @@ struct PosixCalls {
   void (*freeaddrinfo)(addrinfo* found);
   int (*stat)(const char* path, struct stat* status);
   int (*faccessat)(int folder, const char* path, int mode, int flags);
-  const char* locks;  // the kernel's list of locks, "/proc/locks"
+  long (*sysconf)(int name);
+  const char* locks;    // the kernel's list of locks, "/proc/locks"
+  const char* meminfo;  // the kernel's memory figures, "/proc/meminfo"
 };
 
 // The table the host layer calls through: the system's own functions unless

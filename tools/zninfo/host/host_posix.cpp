@@ -32,7 +32,7 @@ PosixCalls& Posix() {
     c.dlsym = ::dlsym, c.dlclose = ::dlclose, c.getpwuid = ::getpwuid;
     c.gethostname = ::gethostname, c.getaddrinfo = ::getaddrinfo;
     c.freeaddrinfo = ::freeaddrinfo, c.stat = ::stat, c.faccessat = ::faccessat;
-    c.locks = "/proc/locks";
+    c.sysconf = ::sysconf, c.locks = "/proc/locks", c.meminfo = "/proc/meminfo";
     return c;
   }();
   return calls;
