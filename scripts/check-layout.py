@@ -23,6 +23,10 @@ tools/zninfo/ (zninfo):
     *_wgl.cpp, *_egl.cpp, *_win32.h) include an operating system's header;
   - no text of its own spells the log file's name: it asks paths/ for it.
 Both:
+  - outside the platform halves (and zninfo's host/), an angle-bracket
+    include names a C or C++ standard header or a listed library
+    (nlohmann-json, CLI11); the project's own headers are included in quotes,
+    from their tree's root, never by a relative path;
   - every file sits in one of the folders (zninfo's main.cpp alone at the top);
   - every file opens with its one-line purpose ("// name - ...");
   - no file but src/base/compiler.h tells compilers apart.
@@ -89,6 +93,49 @@ OS_HEADER = re.compile(
     r"termios|signal|poll|spawn|langinfo|(sys|linux|EGL|GL|X11)/.*)\.h$"
 )
 PLATFORM_FILE = re.compile(r"_(win32|posix|wgl|egl)\.(cpp|h)$")
+# What a portable file may include in angle brackets: the C and C++ standard
+# headers and the libraries the build lists; anything else is the system's,
+# and belongs in host/ or a platform half.
+STANDARD_HEADERS = set("""
+    assert.h complex.h ctype.h errno.h fenv.h float.h inttypes.h iso646.h limits.h locale.h
+    math.h setjmp.h stdalign.h stdarg.h stdatomic.h stdbool.h stddef.h stdint.h stdio.h
+    stdlib.h stdnoreturn.h string.h tgmath.h threads.h time.h uchar.h wchar.h wctype.h
+    cassert cctype cerrno cfenv cfloat cinttypes climits clocale cmath csetjmp csignal cstdarg
+    cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype
+    algorithm any array atomic barrier bit bitset charconv chrono codecvt compare complex
+    concepts condition_variable coroutine deque exception execution expected filesystem
+    format forward_list fstream functional future initializer_list iomanip ios iosfwd
+    iostream istream iterator latch limits list locale map memory memory_resource mutex new
+    numbers numeric optional ostream queue random ranges ratio regex scoped_allocator
+    semaphore set shared_mutex source_location span sstream stack stdexcept stop_token
+    streambuf string string_view syncstream system_error thread tuple type_traits typeindex
+    typeinfo unordered_map unordered_set utility valarray variant vector version
+""".split())
+LISTED_LIBRARIES = re.compile(r"^(nlohmann/[a-z_/]+\.hpp|CLI/[A-Za-z_/]+\.hpp)$")
+# The compiler's own interfaces, which src/base/compiler.h and the
+# sanitizers' hooks of src/base/ name.
+COMPILER_HEADERS = {"intrin.h", "cpuid.h", "sanitizer/lsan_interface.h"}
+
+
+def angle_include_fault(name, own, system_allowed, compiler_allowed):
+    """What is wrong with `#include <name>`, or None."""
+    if own:
+        return (f"includes <{name}>, the project's own header, in angle brackets: "
+                f"write \"{name}\"")
+    if system_allowed or name in STANDARD_HEADERS or LISTED_LIBRARIES.match(name):
+        return None
+    if compiler_allowed and name in COMPILER_HEADERS:
+        return None
+    return (f"includes <{name}>, which is neither a C or C++ standard header nor a listed "
+            "library (nlohmann-json, CLI11): a system's header belongs in a platform half")
+
+
+def relative_include_fault(name):
+    """What is wrong with `#include "name"` if it runs by a relative path, or None."""
+    if name.startswith("./") or name.startswith("../") or "/../" in name or "/./" in name:
+        return (f"includes \"{name}\" by a relative path: name it from its tree's root "
+                "(\"zninfo/...\", or the library's folder)")
+    return None
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
@@ -136,6 +183,16 @@ def check_library(faults, arrows):
                 if OS_HEADER.match(name) and not platform_half:
                     faults.append(f"{rel}:{number}: includes <{name}>, an operating system's "
                                   "header, outside the platform's halves")
+                    continue
+                fault = angle_include_fault(
+                    name, name == "znutils.h" or (SRC / name).is_file(), platform_half,
+                    folder == "base")
+                if fault:
+                    faults.append(f"{rel}:{number}: {fault}")
+                continue
+            fault = relative_include_fault(name)
+            if fault:
+                faults.append(f"{rel}:{number}: {fault}")
                 continue
             if name == "znutils.h":
                 if folder not in PUBLIC_HEADER_USERS:
@@ -175,10 +232,21 @@ def check_zninfo(faults, arrows):
             if not match:
                 continue
             quote, name = match.groups()
-            if quote == "<" and OS_HEADER.match(name):
-                if folder != "host" and not PLATFORM_FILE.search(path.name):
-                    faults.append(f"{rel}:{number}: includes <{name}>, an operating system's "
-                                  "header, outside host/ and the platform halves")
+            system_allowed = folder == "host" or bool(PLATFORM_FILE.search(path.name))
+            if quote == "<" and OS_HEADER.match(name) and not system_allowed:
+                faults.append(f"{rel}:{number}: includes <{name}>, an operating system's "
+                              "header, outside host/ and the platform halves")
+                continue
+            if quote == "<":
+                own = (name.startswith("zninfo/") or name == "znutils.h"
+                       or (SRC / name).is_file())
+                fault = angle_include_fault(name, own, system_allowed and not own, False)
+                if fault:
+                    faults.append(f"{rel}:{number}: {fault}")
+                continue
+            fault = relative_include_fault(name)
+            if fault:
+                faults.append(f"{rel}:{number}: {fault}")
                 continue
             if quote == '"' and not name.startswith("zninfo/") and name != "znutils.h":
                 if not (SRC / name).is_file() or not CORE_HEADERS.match(name):
@@ -244,6 +312,20 @@ PLANTS = [
      '#include "zninfo/report/report.h"\n', "host/ may include only"),
     ("a file without its purpose line", "src/guest/stray.cpp", "int stray;\n",
      "and its purpose"),
+    ("an angle-bracket include of zninfo's own header", "tools/zninfo/host/library_paths.h",
+     "#include <zninfo/commands/command.h>\n", "the project's own header, in angle brackets"),
+    ("a relative include in zninfo", "tools/zninfo/settings/settings_edit.cpp",
+     '#include "../report/redact.h"\n', "by a relative path"),
+    ("a relative include in src/", "src/log/log_write.cpp",
+     '#include "../base/compiler.h"\n', "by a relative path"),
+    ("a system header missing from the operating system's list (netdb)",
+     "tools/zninfo/report/redact.cpp", "#include <netdb.h>\n", "neither a C or C++ standard"),
+    ("a system header missing from the operating system's list (shlwapi)",
+     "tools/zninfo/report/redact.cpp", "#include <shlwapi.h>\n", "neither a C or C++ standard"),
+    ("a system header missing from the operating system's list (winsock2)",
+     "tools/zninfo/report/redact.cpp", "#include <winsock2.h>\n", "neither a C or C++ standard"),
+    ("a system header outside the platform halves in src/", "src/settings/config.cpp",
+     "#include <pthread.h>\n", "neither a C or C++ standard"),
 ]
 
 

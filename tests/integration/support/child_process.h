@@ -11,9 +11,17 @@
 
 namespace zn::test {
 
-// The app-data folder the probe will see. `owned`: the folder was made for
-// this test and is removed afterwards.
-std::filesystem::path HostAppDataFolder(bool* owned);
+// A new, empty app-data folder for one test, which the probe will see
+// (on Windows the user's shell folder is pointed at it: the prefix is
+// shared, and the tests that use it are run one at a time).
+std::filesystem::path MakeAppDataFolder();
+
+// Points the system back at the user's own app-data folder (Windows).
+void ReleaseAppDataFolder(const std::filesystem::path& appData);
+
+// Makes `path` (not a link) removable: its read-only attribute cleared
+// (Windows), its owner given read, write and search (Linux).
+void MakeWritable(const std::filesystem::path& path);
 
 // Points the probe at `appData` (XDG_CONFIG_HOME on Linux; nothing to do on
 // Windows, where the prefix decides).
@@ -24,15 +32,16 @@ std::filesystem::path TestProgramPath(const std::string& name);
 inline std::filesystem::path ProbePath() { return TestProgramPath("zn_probe"); }
 
 // Runs `program` with `args` and the extra `environment`, collects its
-// standard output into `output` and returns its exit code.
+// standard output (and with `errorsToo` its standard error, into the same
+// pipe) into `output` and returns its exit code.
 int RunProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-               const Environment& environment, std::string* output);
+               const Environment& environment, std::string* output, bool errorsToo = false);
 
 // Starts `program` without waiting; Wait() returns its exit code and output.
 class RunningProcess {
  public:
   RunningProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-                 const Environment& environment);
+                 const Environment& environment, bool errorsToo = false);
   ~RunningProcess();
   // Reads one line of the program's output (without the line end).
   std::string ReadLine();

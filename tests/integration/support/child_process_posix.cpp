@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,8 +23,15 @@ struct RunningProcess::Native {
   int inputWrite = -1;
 };
 
-std::filesystem::path HostAppDataFolder(bool* owned) {
-  *owned = true;
+void ReleaseAppDataFolder(const std::filesystem::path&) {}
+
+void MakeWritable(const std::filesystem::path& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) == 0 && !S_ISLNK(status.st_mode))
+    chmod(path.c_str(), (status.st_mode & 07777) | S_IRWXU);
+}
+
+std::filesystem::path MakeAppDataFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zn-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   return pattern;
@@ -42,7 +50,8 @@ std::filesystem::path TestProgramPath(const std::string& name) {
 }
 
 RunningProcess::RunningProcess(const std::filesystem::path& program,
-                               const std::vector<std::string>& args, const Environment& environment)
+                               const std::vector<std::string>& args, const Environment& environment,
+                               bool errorsToo)
     : native_(new Native) {
   std::map<std::string, std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -75,6 +84,7 @@ RunningProcess::RunningProcess(const std::filesystem::path& program,
   if (native_->pid < 0) throw std::runtime_error("fork failed");
   if (native_->pid == 0) {
     dup2(output[1], STDOUT_FILENO);
+    if (errorsToo) dup2(output[1], STDERR_FILENO);
     dup2(input[0], STDIN_FILENO);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
@@ -126,8 +136,8 @@ int RunningProcess::Wait(std::string* rest) {
 }
 
 int RunProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-               const Environment& environment, std::string* output) {
-  RunningProcess process(program, args, environment);
+               const Environment& environment, std::string* output, bool errorsToo) {
+  RunningProcess process(program, args, environment, errorsToo);
   return process.Wait(output);
 }
 

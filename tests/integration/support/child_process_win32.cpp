@@ -6,9 +6,11 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 
@@ -54,12 +56,70 @@ struct RunningProcess::Native {
   HANDLE inputWrite = nullptr;
 };
 
-std::filesystem::path HostAppDataFolder(bool* owned) {
-  *owned = false;
-  char folder[MAX_PATH] = {};
-  if (!SHGetSpecialFolderPathA(nullptr, folder, CSIDL_APPDATA, FALSE))
-    throw std::runtime_error("no app-data folder");
-  return folder;
+namespace {
+
+// The user's shell folder that CSIDL_APPDATA reads, and Wine's own value of
+// it, to which it is set back (a test that died with it pointed elsewhere
+// leaves nothing behind that the next one keeps).
+const wchar_t kShellFolders[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+const wchar_t kDefaultAppData[] = L"%USERPROFILE%\\AppData\\Roaming";
+
+void SetAppDataShellFolder(const std::wstring& folder) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kShellFolders, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+    throw std::runtime_error("the user's shell folders cannot be opened");
+  const LONG set = RegSetValueExW(key, L"AppData", 0, REG_EXPAND_SZ,
+                                  reinterpret_cast<const BYTE*>(folder.c_str()),
+                                  static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+  if (set != ERROR_SUCCESS) throw std::runtime_error("the app-data shell folder cannot be set");
+}
+
+// The folders of the homes alive in this process, the newest last: a test
+// with two sees the newer one's until it goes.
+std::vector<std::filesystem::path>& LiveAppDataFolders() {
+  static std::vector<std::filesystem::path> folders;
+  return folders;
+}
+
+}  // namespace
+
+std::filesystem::path MakeAppDataFolder() {
+  wchar_t temp[MAX_PATH] = {};
+  if (GetTempPathW(MAX_PATH, temp) == 0) throw std::runtime_error("no temporary folder");
+  static unsigned made = 0;
+  for (;;) {
+    const std::filesystem::path folder =
+        std::filesystem::path(temp) /
+        ("zn-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+         std::to_string(GetTickCount64()) + "-" + std::to_string(++made));
+    if (CreateDirectoryW(folder.c_str(), nullptr)) {
+      SetAppDataShellFolder(folder.wstring());
+      LiveAppDataFolders().push_back(folder);
+      char seen[MAX_PATH] = {};
+      if (!SHGetSpecialFolderPathA(nullptr, seen, CSIDL_APPDATA, FALSE) ||
+          std::filesystem::path(seen) != folder) {
+        ReleaseAppDataFolder(folder);
+        throw std::runtime_error("the app-data shell folder does not follow its setting");
+      }
+      return folder;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) throw std::runtime_error("no app-data folder");
+  }
+}
+
+void ReleaseAppDataFolder(const std::filesystem::path& appData) {
+  std::vector<std::filesystem::path>& live = LiveAppDataFolders();
+  live.erase(std::remove(live.begin(), live.end(), appData), live.end());
+  SetAppDataShellFolder(live.empty() ? std::wstring(kDefaultAppData) : live.back().wstring());
+}
+
+void MakeWritable(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
 }
 
 void AddAppDataToEnvironment(const std::filesystem::path&, Environment*) {}
@@ -71,7 +131,8 @@ std::filesystem::path TestProgramPath(const std::string& name) {
 }
 
 RunningProcess::RunningProcess(const std::filesystem::path& program,
-                               const std::vector<std::string>& args, const Environment& environment)
+                               const std::vector<std::string>& args, const Environment& environment,
+                               bool errorsToo)
     : native_(new Native) {
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   HANDLE outputWrite = nullptr, inputRead = nullptr;
@@ -89,7 +150,7 @@ RunningProcess::RunningProcess(const std::filesystem::path& program,
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = outputWrite;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdError = errorsToo ? outputWrite : GetStdHandle(STD_ERROR_HANDLE);
   startup.hStdInput = inputRead;
   // Wine answers ERROR_INTERNAL_ERROR when the new process's Unix side ended
   // before its start-up was done, before any DLL entry point or code of the
@@ -161,8 +222,8 @@ int RunningProcess::Wait(std::string* rest) {
 }
 
 int RunProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-               const Environment& environment, std::string* output) {
-  RunningProcess process(program, args, environment);
+               const Environment& environment, std::string* output, bool errorsToo) {
+  RunningProcess process(program, args, environment, errorsToo);
   return process.Wait(output);
 }
 

@@ -15,15 +15,31 @@ std::string ProbeResult::Value(const std::string& key) const {
   return found == values.end() ? std::string("<missing " + key + ">") : found->second;
 }
 
-TestHome::TestHome() {
-  appData_ = HostAppDataFolder(&ownsAppData_);
-  std::filesystem::remove_all(makerFolder());
+namespace {
+
+// Removes `path` and all below it, read-only or not: a file or folder that a
+// test made read-only (Windows' attribute, or a mode without write) is made
+// writable first, so that nothing of one test is left for the next.
+void RemoveWhatever(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return;
+  const auto writable = [](const std::filesystem::path& p) { MakeWritable(p); };
+  writable(path);
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(path, error))) {
+    for (auto it = std::filesystem::recursive_directory_iterator(path, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+      writable(it->path());
+  }
+  std::filesystem::remove_all(path, error);
 }
 
+}  // namespace
+
+TestHome::TestHome() : appData_(MakeAppDataFolder()) {}
+
 TestHome::~TestHome() {
-  std::error_code ignored;
-  std::filesystem::remove_all(makerFolder(), ignored);
-  if (ownsAppData_) std::filesystem::remove_all(appData_, ignored);
+  ReleaseAppDataFolder(appData_);
+  RemoveWhatever(appData_);
 }
 
 void TestHome::WriteSettings(const std::string& content) const {
@@ -37,11 +53,11 @@ ProbeResult TestHome::RunProbe(const std::vector<std::string>& args,
 }
 
 ProbeResult TestHome::RunProgram(const std::string& name, const std::vector<std::string>& args,
-                                 const Environment& environment) const {
+                                 const Environment& environment, bool errorsToo) const {
   Environment full = environment;
   AddAppDataToEnvironment(appData_, &full);
   ProbeResult result;
-  result.exitCode = RunProcess(TestProgramPath(name), args, full, &result.output);
+  result.exitCode = RunProcess(TestProgramPath(name), args, full, &result.output, errorsToo);
   std::istringstream lines(result.output);
   std::string line;
   while (std::getline(lines, line)) {

@@ -27,7 +27,8 @@ struct ProbeResult {
 
 using Environment = std::map<std::string, std::string>;
 
-// One test's app-data folder, emptied of the maker folder on entry and exit.
+// One test's own app-data folder, made empty on entry and removed whole,
+// read-only files and all, on exit.
 class TestHome {
  public:
   TestHome();
@@ -47,13 +48,13 @@ class TestHome {
   ProbeResult RunProbe(const std::vector<std::string>& args,
                        const Environment& environment = {}) const;
 
-  // The same for another test program built beside the tests.
+  // The same for another test program built beside the tests; with
+  // `errorsToo`, its standard error is in the output too.
   ProbeResult RunProgram(const std::string& name, const std::vector<std::string>& args,
-                         const Environment& environment = {}) const;
+                         const Environment& environment = {}, bool errorsToo = false) const;
 
  private:
   std::filesystem::path appData_;
-  bool ownsAppData_ = false;
 };
 
 std::string ReadFileBytes(const std::filesystem::path& path);

@@ -399,6 +399,46 @@ TEST(SupportSet, TheNewFileKeepsTheOldOnesOwnerAndMode) {
   EXPECT_EQ(after.st_gid, before.st_gid);
 }
 
+// The process's umask for its lifetime; zninfo's runs inherit it.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
+  ~ScopedUmask() { umask(old_); }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+mode_t ModeOf(const std::filesystem::path& file) {
+  struct stat status;
+  return stat(file.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// The files zninfo makes (the settings file of init and of set, the page)
+// take 0644 less the umask, as open() gives them.
+TEST(SupportSet, NewFilesTakeTheUmask) {
+  for (const auto& [mask, mode] : {std::pair<mode_t, mode_t>{077, 0600}, {027, 0640}}) {
+    SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << mask);
+    const ScopedUmask scoped(mask);
+    {
+      TestHome home;
+      ASSERT_EQ(Zninfo(home, {"init"}).exitCode, 0);
+      EXPECT_EQ(ModeOf(SettingsFile(home)), mode);
+    }
+    {
+      TestHome home;
+      ASSERT_EQ(Zninfo(home, {"set", "gpu.fps"}).exitCode, 0);
+      EXPECT_EQ(ModeOf(SettingsFile(home)), mode);
+      const std::filesystem::path page = home.appData() / "page.html";
+      const ZninfoResult run = Zninfo(home, {"report", "--html", page.string()});
+      ASSERT_TRUE(std::filesystem::exists(page)) << run.output;
+      EXPECT_EQ(ModeOf(page), mode);
+    }
+  }
+}
+
 TEST(SupportSet, ALinkStaysALinkAndItsTargetChanges) {
   TestHome home;
   home.WriteSettings("");

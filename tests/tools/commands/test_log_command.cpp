@@ -237,6 +237,12 @@ TEST(SupportLog, ShowGivesTheFilesBytesAndRefusesABadTail) {
   EXPECT_EQ(home.RunProgram("zninfo", {"log", "show", "--tail", "2"}, kNoIndex).output,
             "c  3\r\r\nno end");
 
+  // A log that is not there is not one that cannot be read.
+  const ProbeResult missing = home.RunProgram("zninfo", {"log", "show", "nosuch"}, kNoIndex, true);
+  EXPECT_NE(missing.exitCode, 0);
+  EXPECT_NE(missing.output.find("no such log file"), std::string::npos) << missing.output;
+  EXPECT_EQ(missing.output.find("cannot be read"), std::string::npos) << missing.output;
+
   const Json whole = JsonOf(Zninfo(home, {"--json", "log", "show"}));
   EXPECT_EQ(whole["linesAsked"], Json()) << whole.dump();
   EXPECT_EQ(whole["lines"].size(), 4u) << whole.dump();

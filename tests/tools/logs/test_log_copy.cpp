@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fake/fake_platform.h"
+#include "tools/logs/read_hook.h"
 #include "zninfo/logs/log_copy.h"
 #include "zninfo/logs/log_tail.h"
 
@@ -43,6 +44,27 @@ TEST(CopyLogFile, CopiesTheBytesOfAnySizeAndSaysWhyNot) {
   EXPECT_EQ(copied, "");
   EXPECT_FALSE(CopyLogFile("C:\\nothing.txt", write, &exists, &why));
   EXPECT_FALSE(exists);
+}
+
+// A log that grows while it is copied is copied to the size it had: the
+// copy has an end, and what came after waits for the next look.
+TEST(CopyLogFile, StopsAtTheSizeTheFileHadWhenItStarted) {
+  fake::ScopedFakePlatform platform;
+  const std::string path = "C:\\Users\\zn\\AppData\\Roaming\\log.txt";
+  std::string& file = platform.state().files[path];
+  file = "render  one\r\nrender  two\r\n";
+  const std::string before = file;
+  g_growing = &file;
+  g_arrivesDuringRead = "render  three\r\n";
+  fake::ScopedCallHook hook(OnRead);
+  std::string copied, why;
+  bool exists = false;
+  const bool done = CopyLogFile(
+      path, [&](const std::string& bytes) { copied += bytes; }, &exists, &why);
+  g_growing = nullptr;
+  ASSERT_TRUE(done) << why;
+  EXPECT_EQ(file, before + "render  three\r\n");  // it did grow during the copy
+  EXPECT_EQ(copied, before);
 }
 
 }  // namespace

@@ -69,6 +69,8 @@ TEST(UtcText, GivesTheCivilDate) {
   EXPECT_EQ(UtcText(951782400), "2000-02-29 00:00:00 UTC");
   EXPECT_EQ(UtcText(1798000000), "2026-12-23 04:26:40 UTC");
   EXPECT_EQ(UtcText(-1), "1969-12-31 23:59:59 UTC");
+  EXPECT_EQ(UtcText(-86400), "1969-12-31 00:00:00 UTC");
+  EXPECT_EQ(UtcText(-86401), "1969-12-30 23:59:59 UTC");
 }
 
 }  // namespace

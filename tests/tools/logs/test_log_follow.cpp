@@ -251,5 +251,27 @@ TEST_F(FollowTest, StartsNearTheEndOfALargeFile) {
   EXPECT_LE(g_reads, 4) << "reads of a 32 MiB file whose last line was asked for";
 }
 
+// A line piece of exactly the longest line goes on at once, as a longer one's.
+TEST_F(FollowTest, PassesOnAPieceOfExactlyTheLongestLine) {
+  const size_t cap = static_cast<size_t>(kMaxLineBytes);
+  platform_.state().files[path_] = "old\r\n";
+  const Lines emitted = Follow(1, {
+                                      [cap](std::string& f) { f += std::string(cap, 'x'); },
+                                      [](std::string& f) { f += "end\r\n"; },
+                                  });
+  EXPECT_EQ(emitted, (Lines{"old\r\n", std::string(cap, 'x'), "end\r\n"}));
+}
+
+// A start inside a line longer than the library writes says so.
+TEST_F(FollowTest, SaysThatTheFirstLineShownIsTheEndOfALongerLine) {
+  const size_t cap = static_cast<size_t>(kMaxLineBytes);
+  // Longer than the cut by more than the reach back to a word's start.
+  platform_.state().files[path_] = "a\r\n" + std::string(cap + 1000, 'y') + "\r\n";
+  const Lines emitted = Follow(1, {});
+  ASSERT_EQ(emitted.size(), 1u);
+  EXPECT_EQ(emitted[0].size(), cap);
+  EXPECT_TRUE(Noticed("the first line shown is the end of a line longer than")) << notices_.size();
+}
+
 }  // namespace
 }  // namespace zn::zninfo

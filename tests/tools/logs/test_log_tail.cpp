@@ -25,6 +25,8 @@ TEST(LastLines, CountsFromTheEndWhateverTheLineEnds) {
   EXPECT_EQ(LastLines("a\nb\nc", 2), (Lines{"b", "c"}));
   EXPECT_EQ(LastLines("a\r\nb\r\n", 200), (Lines{"a", "b"}));
   EXPECT_EQ(LastLines("a\r\n\r\nb\r\n", 2), (Lines{"", "b"}));
+  EXPECT_EQ(LastLines("\na\nb\n", 2), (Lines{"a", "b"}));
+  EXPECT_EQ(LastLines("\na\nb\n", 3), (Lines{"", "a", "b"}));
   EXPECT_EQ(LastLines("", 10), Lines{});
   EXPECT_EQ(LastLines("a\r\n", 0), Lines{});
 }
@@ -163,6 +165,15 @@ TEST(ReadLogTail, ANameAcrossTheCutIsRedactedWhole) {
       << shown.substr(0, 100);
 }
 
+// The followed file's content, cut to two bytes as the next read begins.
+std::string* g_shortenedOnRead = nullptr;
+
+void ShortenOnRead(fake::HookedCall call) {
+  if (call != fake::HookedCall::kReadSome || g_shortenedOnRead == nullptr) return;
+  g_shortenedOnRead->resize(2);
+  g_shortenedOnRead = nullptr;
+}
+
 struct UnreadCase {
   const char* name;
   std::function<void(fake::FakeState&)> make;
@@ -187,10 +198,17 @@ TEST(ReadLogTail, SaysWhyAFileCannotBeRead) {
            f += "render  a frame\r\n";
        },
        10000000, "lines hold more than the 16777216 bytes that zninfo takes at once"},
+      {"shortened while it is read",
+       [&path](fake::FakeState& s) {
+         s.files[path] = "render  one\r\nrender  two\r\n";
+         g_shortenedOnRead = &s.files[path];
+       },
+       5, "it was shortened while it was read"},
       {"too large to be taken whole",
        [&path](fake::FakeState& s) { s.files[path].resize(kMaxWholeLogBytes + 1, 'x'); }, 0,
        "more than the 16777216 that zninfo takes whole"},
   };
+  fake::ScopedCallHook hook(ShortenOnRead);
   for (const UnreadCase& c : cases) {
     fake::ScopedFakePlatform platform;
     platform.state().failureText = "The device is not ready.";

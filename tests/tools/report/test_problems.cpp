@@ -288,6 +288,8 @@ TEST(Problems, AnAdapterThatIsNotTheRendererIsRaised) {
       {"GDI Generic behind two cards", TwoAdapterMachine().Adapters(), "Microsoft Corporation",
        "GDI Generic",
        "the adapters \"NVIDIA GeForce RTX 3060 Laptop GPU\", \"Intel(R) UHD Graphics\", but"},
+      {"nouveau over an Intel adapter", OnlyAdapter(1), "nouveau", "NV106",
+       "is NVIDIA's: the application's OpenGL does not draw on that adapter"},
       {"NVIDIA and its renderer", OnlyAdapter(0), "NVIDIA Corporation",
        "NVIDIA GeForce RTX 3060 Laptop GPU/PCIe/SSE2", nullptr},
       {"Wine's stand-in over the host's NVIDIA", WineStandIn(), "NVIDIA Corporation",

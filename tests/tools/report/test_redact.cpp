@@ -83,6 +83,94 @@ Identity Natalya() {
   return who;
 }
 
+// Root on Linux, whose profile "/root" is also a Windows path's last part.
+Identity Root() {
+  Identity who;
+  who.userName = "root";
+  who.machineName = "buildhost";
+  who.profileFolder = "/root";
+  return who;
+}
+
+// Named like the entities a page escapes "<" and ">" with.
+Identity LtGt() {
+  Identity who;
+  who.userName = "lt";
+  who.machineName = "gt";
+  who.profileFolder = "/home/lt";
+  return who;
+}
+
+// A name whose ANSI bytes end with a byte that leads a UTF-8 character.
+Identity Andre() {
+  Identity who;
+  who.userName = "Andr\xC3\xA9";
+  who.machineName = "WS-7";
+  who.profileFolder = "/home/andre";
+  who.userNameBytes = {"Andr\xE9"};
+  return who;
+}
+
+Identity Lukasz() {
+  Identity who;
+  who.userName = "\xC5\x82ukasz";  // łukasz
+  who.machineName = "LAPTOP-3";
+  who.profileFolder = "/home/lukasz";
+  return who;
+}
+
+Identity Sam() {
+  Identity who;
+  who.userName = "sam";
+  who.machineName = "WS-1";
+  who.profileFolder = "/home/sam";
+  return who;
+}
+
+// 𠮷野: a first character outside the Basic Multilingual Plane, which JSON
+// writes as a surrogate pair.
+Identity Yoshino() {
+  Identity who;
+  who.userName = "\xF0\xA0\xAE\xB7\xE9\x87\x8E";
+  who.machineName = "PC-11";
+  who.profileFolder = "C:\\Users\\yoshino";
+  return who;
+}
+
+// A DNS name whose NetBIOS name is cut short, so that its host part is
+// named nowhere else.
+Identity Node() {
+  Identity who;
+  who.userName = "ops";
+  who.machineName = "RENDER-NODE-000";
+  who.machineNames = {"render-node-0007.studio.example.com"};
+  who.profileFolder = "/home/ops";
+  return who;
+}
+
+// Initials of one letter, and a name that code page 850 (OEM) writes:
+// "\xFC" is 0x81 there, "\xDF" is 0xE1.
+Identity JRGross() {
+  Identity who;
+  who.userName = "J.R. Gro\xC3\x9F";
+  who.machineName = "WS-9";
+  who.profileFolder = "C:\\Users\\jrgross";
+  who.userNameBytes = {"J\x81rgen Gro\xE1"};
+  return who;
+}
+
+// The profile's ANSI bytes in a code page whose bytes read as another
+// character in Windows-1252 (code page 1251's "Фёдор").
+Identity Fyodor() {
+  Identity who;
+  who.userName = "\xD0\xA4\xD1\x91\xD0\xB4\xD0\xBE\xD1\x80";
+  who.machineName = "WS-5";
+  who.profileFolder = "C:\\Users\\\xD0\xA4\xD1\x91\xD0\xB4\xD0\xBE\xD1\x80";
+  who.profileFolderBytes = {"C:\\Users\\\xD4\xB8\xE4\xEE\xF0"};
+  who.userNameBytes = {"\xD4\xB8\xE4\xEE\xF0"};
+  return who;
+}
+
 struct Row {
   Identity (*who)();
   std::string line;
@@ -109,6 +197,10 @@ const Row kRows[] = {
     {Ingrid, "host ingrids-workstation-2.corp.example.com answered", "host <machine> answered"},
     {Ingrid, "on INGRIDS-WORKSTATION-2 alias ingrids-worksta", "on <machine> alias <machine>"},
     {Ingrid, "ingridson and mariana stay", "ingridson and mariana stay"},
+    {Ingrid, "xingrid", "xingrid"},
+    {Ingrid, "ingridmaria and IngridMaria", "<user> and <user>"},
+    {Node, "ping render-node-0007 and render-node-0007.studio.example.com",
+     "ping <machine> and <machine>"},
     // A name outside ASCII: its case outside ASCII, the ANSI and OEM code
     // pages' bytes, and the escapes of URLs, JSON, byte dumps and pages.
     {Juergen, "J\xC3\xBCrgen opened C:\\Users\\J\xC3\xBCrgen\\Documents\\a.scene",
@@ -123,6 +215,17 @@ const Row kRows[] = {
     {Juergen, "J&#252;rgen J&#xFC;rgen J\\xFCrgen", "<user> <user> <user>"},
     {Juergen, "temp C:\\Users\\JRGEN~1\\AppData", "temp <profile>\\AppData"},
     {Juergen, "J\xC3\xBCrgenfest", "J\xC3\xBCrgenfest"},
+    // Decomposed (NFD), as some systems write names: "u" and U+0308.
+    {Juergen, "ju\xCC\x88rgen in C:\\Users\\Ju\xCC\x88rgen\\x and J\\u0075\\u0308rgen",
+     "<user> in <profile>\\x and <user>"},
+    {Lukasz, "\xC5\x81UKASZ and \xC5\x81ukasz", "<user> and <user>"},
+    {Sam, "sam2 and sam", "sam2 and <user>"},
+    {Yoshino, "{\"u\":\"\\uD842\\uDFB7\\u91CE\"}", "{\"u\":\"<user>\"}"},
+    {Andre, "Andr\xE9\x80\xB8 stays, Andr\xE9 goes", "Andr\xE9\x80\xB8 stays, <user> goes"},
+    {Andre, "Andr\xE9 and Andr\xE9\x80\xB8", "<user> and Andr\xE9\x80\xB8"},
+    {JRGross, "j and r stay, gro\xC3\x9F goes, so does J\x81rgen and Gro\xE1",
+     "j and r stay, <user> goes, so does <user> and <user>"},
+    {Fyodor, "C:\\Users\\\xD4\xB8\xE4\xEE\xF0\\x", "<profile>\\x"},
     {Natalya, "\xD0\x9D\xD0\x90\xD0\xA2\xD0\x90\xD0\x9B\xD0\xAC\xD0\xAF at /home/natalya/x",
      "<user> at <profile>/x"},
     // A path that only looks like an escape is the path.
@@ -130,6 +233,11 @@ const Row kRows[] = {
     {Span, "span and td", "<user> and <machine>"},
     // Redacted twice, as the report is: once whole, once as it is written.
     {Placeholders, "user on machine in /home/user/x", "<user> on <machine> in <profile>/x"},
+    {LtGt, "lt and gt in /home/lt/x", "<user> and <machine> in <profile>/x"},
+    // Root's Windows path on Linux: its own name, not its Linux profile.
+    {Root, "C:\\users\\root\\Documents and /root/.config",
+     "C:\\users\\<user>\\Documents and <profile>/.config"},
+    {Root, "Z:\\root\\scene", "Z:<profile>\\scene"},
     // One user's name within another's machine name: the longest match,
     // the profile with its trailing separator, and whole words only.
     {JeanLuc, "jean-luc on JEAN", "<user> on <machine>"},
@@ -158,7 +266,8 @@ std::vector<std::string> Tags(const std::string& page) {
 }
 
 TEST(Redact, EveryFormOfTheNamesInTextJsonAndPage) {
-  for (Identity (*who)() : {Ingrid, Juergen, JeanLuc, Natalya, Xabi, Span, Placeholders}) {
+  for (Identity (*who)() : {Ingrid, Juergen, JeanLuc, Natalya, Xabi, Span, Placeholders, Root, LtGt,
+                            Andre, Lukasz, Sam, Yoshino, Node, JRGross, Fyodor}) {
     const Redaction r = RedactionFor(who());
     std::vector<std::string> lines, redacted;
     for (const Row& row : kRows) {
@@ -178,6 +287,11 @@ TEST(Redact, EveryFormOfTheNamesInTextJsonAndPage) {
     for (size_t i = 0; i < lines.size(); ++i)
       EXPECT_EQ(RecoverBytes(json["logTail"]["lines"][i].get<std::string>()), redacted[i]);
 
+    // A text as zninfo's JSON writes it, its bytes that are not UTF-8
+    // escaped (U+F780..U+F7FF), redacted again.
+    for (size_t i = 0; i < lines.size(); ++i)
+      EXPECT_EQ(RecoverBytes(Redact(EscapeBytes(lines[i]), r)), redacted[i]) << lines[i];
+
     // The text, as it is printed.
     const std::vector<std::string> text = Lines(Redact(LogTailText(report["logTail"]), r));
     ASSERT_EQ(text.size(), lines.size() + 1);
@@ -188,6 +302,12 @@ TEST(Redact, EveryFormOfTheNamesInTextJsonAndPage) {
     EXPECT_EQ(Tags(page), Tags(whole));
     for (size_t i = 0; i < lines.size(); ++i)
       EXPECT_NE(page.find(">" + HtmlText(redacted[i]) + "<"), std::string::npos)
+          << HtmlText(redacted[i]);
+
+    // The page as zninfo writes it: of the redacted report, redacted again.
+    const std::string written = RedactHtml(ReportHtml(Redacted(report, r)), r);
+    for (size_t i = 0; i < lines.size(); ++i)
+      EXPECT_NE(written.find(">" + HtmlText(redacted[i]) + "<"), std::string::npos)
           << HtmlText(redacted[i]);
   }
 }

@@ -166,6 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Which of the two values was meant is not known: neither is dropped.
         RefusalCase{"KeyWithItsValueAndAValue", "", "gpu.version=2", "1", false,
                     "did you mean \"zninfo set gpu.version 2\" or \"zninfo set gpu.version 1\"?"},
+        RefusalCase{"KeyWithItsValueAndTheSameValue", "", "gpu.version=2", "2", false,
+                    "did you mean \"zninfo set gpu.version 2\"?"},
         RefusalCase{"KeyWithEqualsAndAValue", "", "gpu.version =", "1", false,
                     "did you mean \"zninfo set gpu.version 1\"?"},
         // A forced version that the library would ignore switches it off.

@@ -76,6 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "(big-endian, with a byte-order mark)"},
         FixCase{"Utf16BigEndian", Utf16(kUnicode, true, false), EditStatus::kChanged, kUtf8,
                 "(big-endian, without a byte-order mark)"},
+        // The two-byte characters of UTF-8 (Cyrillic, Hebrew, Arabic) and
+        // its edges.
+        FixCase{"Utf16OfTwoByteCharacters",
+                Utf16(u"# \u0080 \u0416\u05D0\u0627 \u07FF \u0800\ngpu.info\n", false, true),
+                EditStatus::kChanged,
+                "# \xC2\x80 \xD0\x96\xD7\x90\xD8\xA7 \xDF\xBF \xE0\xA0\x80\ngpu.info\n",
+                "converted from UTF-16"},
         FixCase{"Utf16WithTwoMarks", Utf16(u"\uFEFFgpu.info\n", false, true), EditStatus::kChanged,
                 "gpu.info\n", "UTF-16"},
         // The largest UTF-16 file that becomes one the library reads.

@@ -12,9 +12,31 @@
 #include <filesystem>
 #include <vector>
 
+#include "zninfo/host/calls_posix.h"
 #include "zninfo/host/host.h"
 
 namespace zn::zninfo {
+
+namespace {
+
+// dlinfo's link map as the table's untyped answer.
+int DlInfo(void* library, int request, void* answer) { return dlinfo(library, request, answer); }
+
+}  // namespace
+
+PosixCalls& Posix() {
+  static PosixCalls calls = [] {
+    PosixCalls c;
+    c.tmpfile = ::tmpfile, c.dup = ::dup, c.dup2 = ::dup2, c.readlink = ::readlink;
+    c.access = ::access, c.dlopen = ::dlopen, c.dlerror = ::dlerror, c.dlinfo = DlInfo;
+    c.dlsym = ::dlsym, c.dlclose = ::dlclose, c.getpwuid = ::getpwuid;
+    c.gethostname = ::gethostname, c.getaddrinfo = ::getaddrinfo;
+    c.freeaddrinfo = ::freeaddrinfo, c.stat = ::stat, c.faccessat = ::faccessat;
+    c.sysconf = ::sysconf, c.locks = "/proc/locks", c.meminfo = "/proc/meminfo";
+    return c;
+  }();
+  return calls;
+}
 
 const char kNativeLineEnd[] = "\n";
 
@@ -22,7 +44,8 @@ struct Streams::Native {
   int output = STDOUT_FILENO;
   int error = STDERR_FILENO;
   FILE* capture = nullptr;
-  off_t taken = 0;  // bytes of the capture already handed out
+  off_t taken = 0;      // bytes of the capture already handed out
+  std::string problem;  // why there is no capture
 };
 
 Streams::Streams() : native_(new Native) {}
@@ -37,23 +60,29 @@ Streams::~Streams() {
 
 void Streams::SetAside() {
   fflush(stdout);
-  native_->capture = tmpfile();
-  const int output = dup(STDOUT_FILENO);
-  if (native_->capture == nullptr || output < 0) {
-    // Without a capture the notices stay where they were; zninfo still runs.
+  native_->capture = Posix().tmpfile();
+  const char* failed = native_->capture == nullptr ? "a temporary file" : nullptr;
+  const int output = failed != nullptr ? -1 : Posix().dup(STDOUT_FILENO);
+  if (failed == nullptr && output < 0) failed = "a copy of standard output";
+  if (failed == nullptr && Posix().dup2(fileno(native_->capture), STDOUT_FILENO) < 0)
+    failed = "standard output's redirection";
+  if (failed != nullptr) {
+    // Without a capture the notices stay where they were, and that is said;
+    // zninfo still runs.
+    native_->problem = std::string("what the library prints goes to standard output as it is: ") +
+                       failed + " cannot be had (" + LastSystemError() + ")";
     if (native_->capture != nullptr) fclose(native_->capture), native_->capture = nullptr;
     if (output >= 0) close(output);
     return;
   }
   native_->output = output;
-  dup2(fileno(native_->capture), STDOUT_FILENO);
 }
 
 // Linux has no console to take back: log lines echoed at load are in the
 // capture already.
 void Streams::AfterLoad(bool /*libraryOpenedConsole*/) {}
 
-std::string Streams::CaptureProblem() const { return {}; }
+std::string Streams::CaptureProblem() const { return native_->problem; }
 
 std::string Streams::TakeCaptured() {
   if (native_->capture == nullptr) return {};
@@ -86,7 +115,7 @@ constexpr char kLibraryName[] = "libznutils.so.1";
 
 std::filesystem::path OwnFolder() {
   char self[PATH_MAX] = {};
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  const ssize_t length = Posix().readlink("/proc/self/exe", self, sizeof(self) - 1);
   if (length <= 0) return {};
   return std::filesystem::path(std::string(self, static_cast<size_t>(length))).parent_path();
 }
@@ -120,26 +149,27 @@ void* LoadTheLibrary(std::string* path, std::string* why) {
   candidates.emplace_back(kLibraryName);
   std::string reasons;
   for (const std::string& candidate : candidates) {
-    if (candidate.find('/') != std::string::npos && access(candidate.c_str(), F_OK) != 0) continue;
-    void* library = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (candidate.find('/') != std::string::npos && Posix().access(candidate.c_str(), F_OK) != 0)
+      continue;
+    void* library = Posix().dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
-      const char* error = dlerror();
+      const char* error = Posix().dlerror();
       reasons += (reasons.empty() ? "" : "; ") + std::string(error != nullptr ? error : candidate);
       continue;
     }
     link_map* map = nullptr;
-    if (dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr &&
-        map->l_name[0] != '\0')
+    if (Posix().dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr &&
+        map->l_name != nullptr && map->l_name[0] != '\0')
       *path = std::filesystem::path(map->l_name).lexically_normal().string();
     else
       *path = candidate;
     return library;
   }
-  *why = reasons.empty() ? std::string(kLibraryName) + " was not found" : reasons;
+  *why = reasons;  // the bare name is always tried, so each failure has its reason
   return nullptr;
 }
 
-void* FindExport(void* library, const char* name) { return dlsym(library, name); }
+void* FindExport(void* library, const char* name) { return Posix().dlsym(library, name); }
 
 std::string LastSystemError() { return strerror(errno); }
 

@@ -12,10 +12,25 @@
 
 #include <vector>
 
+#include "zninfo/host/calls_win32.h"
 #include "zninfo/host/host.h"
 #include "zninfo/host/text_win32.h"
 
 namespace zn::zninfo {
+
+Win32Calls& Win32() {
+  static Win32Calls calls = [] {
+    Win32Calls c;
+    c.getFileAttributes = GetFileAttributesW, c.createFile = CreateFileW;
+    c.queryInformationFile =
+        reinterpret_cast<decltype(c.queryInformationFile)>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    c.openProcess = OpenProcess, c.queryFullProcessImageName = QueryFullProcessImageNameW;
+    c.loadLibrary = LoadLibraryW, c.getModuleFileName = GetModuleFileNameW;
+    return c;
+  }();
+  return calls;
+}
 
 const char kNativeLineEnd[] = "\r\n";
 
@@ -309,10 +324,11 @@ void* LoadTheLibrary(std::string* path, std::string* why) {
   // The system's search order starts in zninfo's own folder, where the
   // library is installed beside it; then it looks where a module's DLL is
   // found.
-  const HMODULE library = LoadLibraryW(L"znutils.dll");
+  const HMODULE library = Win32().loadLibrary(L"znutils.dll");
   if (library == nullptr) return *why = "znutils.dll: " + SystemMessage(GetLastError()), nullptr;
   std::vector<wchar_t> name(32768);
-  const DWORD length = GetModuleFileNameW(library, name.data(), static_cast<DWORD>(name.size()));
+  const DWORD length =
+      Win32().getModuleFileName(library, name.data(), static_cast<DWORD>(name.size()));
   *path = length == 0 ? std::string("znutils.dll") : Narrow(name.data(), length);
   return reinterpret_cast<void*>(library);
 }

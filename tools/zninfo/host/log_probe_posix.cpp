@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "zninfo/host/calls_posix.h"
 #include "zninfo/host/host.h"
 
 namespace zn::zninfo {
@@ -21,11 +22,13 @@ namespace zn::zninfo {
 // so a process that starts meanwhile still gets the file.
 LogFileAccess ProbeLogFile(const std::string& path, std::string* why) {
   struct stat file;
-  if (stat(path.c_str(), &file) != 0) return *why = LastSystemError(), LogFileAccess::kCannotOpen;
+  if (Posix().stat(path.c_str(), &file) != 0)
+    return *why = LastSystemError(), LogFileAccess::kCannotOpen;
   if (!S_ISREG(file.st_mode)) return *why = "it is not a plain file", LogFileAccess::kCannotOpen;
-  std::ifstream locks("/proc/locks");
+  std::ifstream locks(Posix().locks);
   if (!locks) {
-    *why = "the kernel's list of locks (/proc/locks) cannot be read: " + LastSystemError();
+    *why = std::string("the kernel's list of locks (") + Posix().locks +
+           ") cannot be read: " + LastSystemError();
     return LogFileAccess::kUnknown;
   }
   const pid_t self = getpid();
@@ -45,7 +48,7 @@ LogFileAccess ProbeLogFile(const std::string& path, std::string* why) {
       return LogFileAccess::kHeld;
   }
   // Root opens any file; anyone else needs the permission the library asks for.
-  if (faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0)
+  if (Posix().faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0)
     return *why = LastSystemError(), LogFileAccess::kCannotOpen;
   return LogFileAccess::kFree;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "zninfo/host/calls_win32.h"
 #include "zninfo/host/host.h"
 #include "zninfo/host/text_win32.h"
 
@@ -25,13 +26,12 @@ struct StatusBlock {
   };
   ULONG_PTR information;
 };
-using QueryInformationFile = LONG(WINAPI*)(HANDLE, StatusBlock*, void*, ULONG, int);
 
 // The file name of a process's program; empty when it cannot be had.
 std::wstring ProgramName(HANDLE process) {
   std::vector<wchar_t> name(32768);
   DWORD length = static_cast<DWORD>(name.size());
-  if (!QueryFullProcessImageNameW(process, 0, name.data(), &length)) return {};
+  if (!Win32().queryFullProcessImageName(process, 0, name.data(), &length)) return {};
   std::wstring program(name.data(), length);
   return program.substr(program.find_last_of(L"\\/") + 1);
 }
@@ -47,7 +47,7 @@ std::wstring Lowered(std::wstring text) {
 std::string OtherUser(ULONG_PTR id, const std::wstring& ownProgram) {
   if (id == GetCurrentProcessId()) return {};
   const HANDLE process =
-      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+      Win32().openProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
   const std::wstring program = process != nullptr ? ProgramName(process) : std::wstring();
   if (process != nullptr) CloseHandle(process);
   if (!program.empty() && Lowered(program) == ownProgram) return {};
@@ -59,7 +59,7 @@ std::string OtherUser(ULONG_PTR id, const std::wstring& ownProgram) {
 
 LogFileAccess ProbeLogFile(const std::string& path, std::string* why) {
   const std::wstring wide = Widen(path);
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  const DWORD attributes = Win32().getFileAttributes(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES)
     return *why = SystemMessage(GetLastError()), LogFileAccess::kCannotOpen;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
@@ -71,13 +71,12 @@ LogFileAccess ProbeLogFile(const std::string& path, std::string* why) {
   // Attribute access only: an open that asks for no data takes part in no
   // sharing check, so it neither fails on the library's handle nor makes
   // the library's own open fail.
-  const HANDLE file = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = Win32().createFile(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE)
     return *why = SystemMessage(GetLastError()), LogFileAccess::kCannotOpen;
-  const auto query = reinterpret_cast<QueryInformationFile>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+  const auto query = Win32().queryInformationFile;
   std::vector<ULONG_PTR> list(64);
   LONG status = kStatusInfoLengthMismatch;
   while (query != nullptr && status == kStatusInfoLengthMismatch && list.size() < 65536) {

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "zninfo/host/calls_posix.h"
 #include "zninfo/machine/machine_facts_posix.h"
 
 namespace zn::zninfo {
@@ -48,13 +49,18 @@ struct X11 {
 
   template <typename Fn>
   static bool Load(void* library, Fn* fn, const char* name) {
-    *fn = reinterpret_cast<Fn>(dlsym(library, name));
+    *fn = reinterpret_cast<Fn>(Posix().dlsym(library, name));
     return *fn != nullptr;
   }
 
   bool Open(std::string* why) {
-    x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (x11 == nullptr) return *why = std::string("cannot load libX11.so.6: ") + dlerror(), false;
+    x11 = Posix().dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (x11 == nullptr) {
+      const char* error = Posix().dlerror();
+      return *why = std::string("cannot load libX11.so.6: ") +
+                    (error != nullptr ? error : "the loader does not say why"),
+             false;
+    }
     const bool complete =
         Load(x11, &openDisplay, "XOpenDisplay") && Load(x11, &closeDisplay, "XCloseDisplay") &&
         Load(x11, &screenCount, "XScreenCount") && Load(x11, &defaultScreen, "XDefaultScreen") &&
@@ -66,7 +72,7 @@ struct X11 {
         Load(x11, &setErrorHandler, "XSetErrorHandler");
     if (!complete) return *why = "libX11.so.6 lacks functions zninfo needs", false;
     // Without RandR there is no refresh rate, and the rest still holds.
-    xrandr = dlopen("libXrandr.so.2", RTLD_NOW | RTLD_LOCAL);
+    xrandr = Posix().dlopen("libXrandr.so.2", RTLD_NOW | RTLD_LOCAL);
     if (xrandr != nullptr && !(Load(xrandr, &rrQueryExtension, "XRRQueryExtension") &&
                                Load(xrandr, &rrGetScreenInfo, "XRRGetScreenInfo") &&
                                Load(xrandr, &rrConfigCurrentRate, "XRRConfigCurrentRate") &&
@@ -76,8 +82,8 @@ struct X11 {
   }
 
   ~X11() {
-    if (xrandr != nullptr) dlclose(xrandr);
-    if (x11 != nullptr) dlclose(x11);
+    if (xrandr != nullptr) Posix().dlclose(xrandr);
+    if (x11 != nullptr) Posix().dlclose(x11);
   }
 };
 

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "zninfo/host/calls_posix.h"
 #include "zninfo/machine/machine_facts_posix.h"
 
 namespace zn::zninfo {
@@ -16,21 +17,21 @@ Identity SystemIdentity() {
   // The names the paths are made of: the library takes the folder from HOME.
   who.userName = FirstSet({"USER", "LOGNAME"});
   who.profileFolder = FirstSet({"HOME"});
-  if (const passwd* entry = getpwuid(getuid())) {
+  if (const passwd* entry = Posix().getpwuid(getuid())) {
     if (who.userName.empty() && entry->pw_name != nullptr) who.userName = entry->pw_name;
     if (who.profileFolder.empty() && entry->pw_dir != nullptr) who.profileFolder = entry->pw_dir;
   }
   char host[256] = {};
-  if (gethostname(host, sizeof(host) - 1) == 0) who.machineName = host;
+  if (Posix().gethostname(host, sizeof(host) - 1) == 0) who.machineName = host;
   // The name the machine's own resolver gives it (/etc/hosts first), which
   // may be the fully qualified one where the host name is short.
   addrinfo hints{};
   hints.ai_flags = AI_CANONNAME;
   addrinfo* found = nullptr;
-  if (!who.machineName.empty() && getaddrinfo(host, nullptr, &hints, &found) == 0) {
+  if (!who.machineName.empty() && Posix().getaddrinfo(host, nullptr, &hints, &found) == 0) {
     if (found != nullptr && found->ai_canonname != nullptr)
       who.machineNames.push_back(found->ai_canonname);
-    freeaddrinfo(found);
+    Posix().freeaddrinfo(found);
   }
   return who;
 }

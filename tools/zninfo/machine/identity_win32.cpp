@@ -12,7 +12,6 @@
 #include "zninfo/machine/machine_facts_win32.h"
 
 namespace zn::zninfo {
-namespace {
 
 // `text` in the ANSI and the OEM code page, as it is, in capitals and in
 // small letters, as the system converts it for a program that is not
@@ -40,8 +39,6 @@ std::vector<std::string> CodePageForms(const std::wstring& text) {
   }
   return forms;
 }
-
-}  // namespace
 
 Identity SystemIdentity() {
   Identity who;

@@ -11,6 +11,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "zninfo/host/text_win32.h"
 #include "zninfo/machine/machine_facts.h"
@@ -21,6 +22,10 @@ namespace zn::zninfo {
 std::string Narrow(const wchar_t* text);
 
 std::string Hex(uint32_t value);
+
+// `text` in the ANSI and the OEM code page, each as it is, in capitals and
+// in small letters (identity_win32.cpp), for --redact.
+std::vector<std::string> CodePageForms(const std::wstring& text);
 
 template <typename Function>
 Function ProcedureOf(HMODULE module, const char* name) {

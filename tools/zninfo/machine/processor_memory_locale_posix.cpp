@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "zninfo/host/calls_posix.h"
 #include "zninfo/machine/machine_facts_posix.h"
 
 namespace zn::zninfo {
@@ -27,14 +28,16 @@ bool MemInfo(const std::string& text, const char* name, uint64_t* bytes) {
 ProcessorMemoryLocale SystemDetails() {
   ProcessorMemoryLocale d;
   CpuBrand(&d.cpuBrand, &d.cpuWhy);
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  const long online = Posix().sysconf(_SC_NPROCESSORS_ONLN);
   d.logicalProcessors = online > 0 ? static_cast<uint32_t>(online) : 0;
-  std::ifstream in("/proc/meminfo");
+  std::ifstream in(Posix().meminfo);
   std::stringstream text;
   text << in.rdbuf();
   d.memoryKnown = MemInfo(text.str(), "MemTotal", &d.totalMemory) &&
                   MemInfo(text.str(), "MemAvailable", &d.availableMemory);
-  if (!d.memoryKnown) d.memoryWhy = "/proc/meminfo gives no MemTotal and MemAvailable";
+  if (!d.memoryKnown)
+    d.memoryWhy = std::string(Posix().meminfo) +
+                  (in ? " gives no MemTotal and MemAvailable" : " cannot be read");
   d.codePagesWhy = "Linux has no ANSI or OEM code page: texts are in the locale's character set";
   // As a program that calls setlocale(LC_ALL, "") would take them.
   d.locale = FirstSet({"LC_ALL", "LC_CTYPE", "LANG"});

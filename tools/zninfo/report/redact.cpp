@@ -52,8 +52,10 @@ std::vector<Pattern> Patterns(const Redaction& redaction) {
       for (const Unit& unit : Units(name.text, false)) p.folded.push_back(Folded(unit.character));
       first = p.folded.front(), last = p.folded.back();
     }
-    // Part of a longer word ("ana" in "banana") is another word.
-    p.wordStart = IsWordCharacter(first);
+    // Part of a longer word ("ana" in "banana") is another word, and a
+    // path that starts at a separator is not the end of a longer path: root's
+    // "/root" is not in "C:\users\root".
+    p.wordStart = IsWordCharacter(first) || Folded(first) == '/';
     p.wordEnd = IsWordCharacter(last);
     patterns.push_back(std::move(p));
   }
@@ -89,7 +91,7 @@ size_t MatchEnd(const std::string& text, const std::vector<Unit>& units, size_t 
     }
     after = i;
     while (after < units.size() && units[after].begin < end) ++after;
-    if (after < units.size() && units[after].begin != end) return 0;  // ends inside a character
+    if (units[after - 1].end != end) return 0;  // ends inside a character, the text's last too
   }
   if (p.wordStart && i > 0 && IsWordCharacter(units[i - 1].character)) return 0;
   if (p.wordEnd && after < units.size() && IsWordCharacter(units[after].character)) return 0;

@@ -233,8 +233,15 @@ Unit UnitAt(const std::string& t, size_t at, bool escapes) {
 std::vector<Unit> Units(const std::string& text, bool escapes) {
   std::vector<Unit> units;
   for (size_t at = 0; at < text.size();) {
-    units.push_back(UnitAt(text, at, escapes));
-    at = units.back().end;
+    const Unit unit = UnitAt(text, at, escapes);
+    at = unit.end;
+    // "ju\u0308rgen", as a system that writes names decomposed writes
+    // "j\u00fcrgen", is the same name.
+    const uint32_t composed = units.empty() ? 0 : Composed(units.back().character, unit.character);
+    if (composed != 0)
+      units.back().character = composed, units.back().end = unit.end;
+    else
+      units.push_back(unit);
   }
   return units;
 }

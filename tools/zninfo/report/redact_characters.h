@@ -26,6 +26,10 @@ bool IsWordCharacter(uint32_t c);
 // Windows-1252's character for `byte`; one it leaves out (0x81) stays as it is.
 uint32_t FromWindows1252(unsigned char byte);
 
+// The letter that `letter` and the combining `accent` after it make, or 0
+// (redact_compose.cpp).
+uint32_t Composed(uint32_t letter, uint32_t accent);
+
 // --- The text as characters ---------------------------------------------------
 
 // A character, and where the bytes or the escape that spell it begin and end.
@@ -48,7 +52,8 @@ struct Byte {
 Byte ByteAt(const std::string& t, size_t at, bool escapes);
 
 // `text` as its characters; with `escapes`, each escape (\u00fc, &#252;,
-// %C3%BC, \xFC) as the one character it spells.
+// %C3%BC, \xFC) as the one character it spells. A letter and the accents
+// after it that compose with it are one character.
 std::vector<Unit> Units(const std::string& text, bool escapes);
 
 }  // namespace zn::zninfo
