@@ -108,7 +108,11 @@ void FollowLogFile(const std::string& path, size_t initialLines,
   };
   // Only the end is read to start with, however large the file is.
   const LogTail first = ReadLogTail(path, initialLines);
-  if (!first.read) notice("waiting for " + path + " to appear");
+  // Something that is there but no file (a FIFO, a folder) is named as what it is.
+  if (!first.read)
+    notice(first.exists && !first.why.empty()
+               ? path + ": " + first.why + "; waiting for a file to take its place"
+               : "waiting for " + path + " to appear");
   if (first.cut)
     notice("the first line shown is the end of a line longer than " +
            std::to_string(kMaxLineBytes) + " bytes");
