@@ -4,9 +4,11 @@
 
 #include <shlobj.h>
 
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "child_process.h"
 
@@ -69,7 +71,8 @@ std::filesystem::path TestProgramPath(const std::string& name) {
 }
 
 RunningProcess::RunningProcess(const std::filesystem::path& program,
-                               const std::vector<std::string>& args, const Environment& environment)
+                               const std::vector<std::string>& args, const Environment& environment,
+                               bool withErrors)
     : native_(new Native) {
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   HANDLE outputWrite = nullptr, inputRead = nullptr;
@@ -87,7 +90,7 @@ RunningProcess::RunningProcess(const std::filesystem::path& program,
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = outputWrite;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdError = withErrors ? outputWrite : GetStdHandle(STD_ERROR_HANDLE);
   startup.hStdInput = inputRead;
   const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
                                       block.data(), nullptr, &startup, &native_->process);
@@ -126,24 +129,37 @@ void RunningProcess::WriteLine(const std::string& line) {
               nullptr);
 }
 
-int RunningProcess::Wait(std::string* rest) {
+int RunningProcess::Wait(std::string* rest, int bound) {
   CloseHandle(native_->inputWrite);
   native_->inputWrite = nullptr;
   std::string output;
   output.swap(pending_);
+  // A program past its bound is ended by a watcher, which closes its end of
+  // the output too, so that the read below returns.
+  std::atomic<bool> timedOut{false};
+  std::thread watcher;
+  if (bound >= 0)
+    watcher = std::thread([this, bound, &timedOut] {
+      if (WaitForSingleObject(native_->process.hProcess, static_cast<DWORD>(bound)) ==
+          WAIT_TIMEOUT) {
+        timedOut = true;
+        TerminateProcess(native_->process.hProcess, 1);
+      }
+    });
   while (ReadMore(&output)) {
   }
   WaitForSingleObject(native_->process.hProcess, INFINITE);
+  if (watcher.joinable()) watcher.join();
   DWORD code = 0;
   GetExitCodeProcess(native_->process.hProcess, &code);
   if (rest) *rest = output;
-  return static_cast<int>(code);
+  return timedOut ? kTimedOut : static_cast<int>(code);
 }
 
 int RunProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-               const Environment& environment, std::string* output) {
-  RunningProcess process(program, args, environment);
-  return process.Wait(output);
+               const Environment& environment, std::string* output, int bound, bool withErrors) {
+  RunningProcess process(program, args, environment, withErrors);
+  return process.Wait(output, bound);
 }
 
 }  // namespace zn::test
