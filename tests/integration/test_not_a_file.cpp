@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "harness.h"
 #include "special_files.h"
 
@@ -30,9 +33,11 @@ TEST_P(NotAFile, AtTheSettingsFileTheLoadReturnsAndReadsNoSettings) {
   }
 }
 
-// The log stays silent, as it does for a file it cannot open.
-TEST_P(NotAFile, AtTheLogFileLogWriteReturnsAndWritesNothing) {
-  if (GetParam().kind == SpecialKind::kGrowingFile) GTEST_SKIP() << "a file, which the log takes";
+// The log stays silent, as it does for a file it cannot open. (A file that
+// grows is a file, which the log takes.)
+class NotAFileForTheLog : public testing::TestWithParam<SpecialCase> {};
+
+TEST_P(NotAFileForTheLog, AtTheLogFileLogWriteReturnsAndWritesNothing) {
   TestHome home;
   std::filesystem::create_directories(home.makerFolder());
   const SpecialEntry entry(GetParam().kind, home.logFolder() / "gpu-.txt");
@@ -45,10 +50,17 @@ TEST_P(NotAFile, AtTheLogFileLogWriteReturnsAndWritesNothing) {
   EXPECT_EQ(entry.WrittenToFifo(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, NotAFile, testing::ValuesIn(SpecialCases()),
-                         [](const testing::TestParamInfo<SpecialCase>& info) {
-                           return std::string(info.param.name);
-                         });
+std::string NameOf(const testing::TestParamInfo<SpecialCase>& info) { return info.param.name; }
+
+std::vector<SpecialCase> NotFiles() {
+  std::vector<SpecialCase> cases;
+  for (const SpecialCase& c : SpecialCases())
+    if (c.kind != SpecialKind::kGrowingFile) cases.push_back(c);
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NotAFile, testing::ValuesIn(SpecialCases()), NameOf);
+INSTANTIATE_TEST_SUITE_P(Kinds, NotAFileForTheLog, testing::ValuesIn(NotFiles()), NameOf);
 
 }  // namespace
 }  // namespace zn::test
