@@ -18,10 +18,18 @@ namespace {
 namespace fs = std::filesystem;
 using test::ScopedCalls;
 
+// The system's own answer: the Microsoft STL's temp_directory_path needs a
+// runtime export that Wine's msvcp140 lacks.
+fs::path TempFolder() {
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH + 1, folder);
+  return fs::path(folder);
+}
+
 class Win32Backend : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("zn-backend-" + std::to_string(GetCurrentProcessId()));
+    folder_ = TempFolder() / ("zn-backend-" + std::to_string(GetCurrentProcessId()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }

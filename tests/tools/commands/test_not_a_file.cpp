@@ -17,16 +17,20 @@ namespace {
 struct Reader {
   const char* name;
   std::vector<std::string> args;
+  // Whether it says why on its standard error, which is then read too. (The
+  // report's is left alone: under Wine a service that it starts inherits
+  // the stream and keeps it open.)
+  bool errors;
 };
 
 // Every command that reads the settings file.
 const Reader kSettingsReaders[] = {
-    {"check", {"check"}},
-    {"set", {"set", "gpu.console", "1"}},
-    {"unset", {"unset", "gpu.console"}},
-    {"fix", {"fix"}},
-    {"status", {"status"}},
-    {"report", {"report"}},
+    {"check", {"check"}, false},
+    {"set", {"set", "gpu.console", "1"}, true},
+    {"unset", {"unset", "gpu.console"}, true},
+    {"fix", {"fix"}, true},
+    {"status", {"status"}, false},
+    {"report", {"report"}, false},
 };
 
 class ZninfoNotAFile : public testing::TestWithParam<SpecialCase> {};
@@ -38,7 +42,7 @@ TEST_P(ZninfoNotAFile, AtTheSettingsFileEveryReaderReturnsAndNamesIt) {
   for (const Reader& reader : kSettingsReaders) {
     SCOPED_TRACE(reader.name);
     const ProbeResult run =
-        home.RunProgramWithin(kReaderBound, "zninfo", reader.args, kNoIndex, true);
+        home.RunProgramWithin(kReaderBound, "zninfo", reader.args, kNoIndex, reader.errors);
     ASSERT_NE(run.exitCode, kTimedOut) << "did not return within its bound";
     EXPECT_TRUE(Contains(run.output, GetParam().words)) << run.output;
     if (GetParam().kind != SpecialKind::kGrowingFile)
