@@ -19,8 +19,8 @@ struct SystemCalls {
   (LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
    DWORD flags, HANDLE model);
   DWORD(WINAPI* getFileType)(HANDLE file);
-  BOOL(WINAPI* writeFile)(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
-                          LPOVERLAPPED overlapped);
+  BOOL(WINAPI* writeFile)
+  (HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped);
   HMODULE(WINAPI* getModuleHandle)(LPCWSTR name);
   FARPROC(WINAPI* getProcAddress)(HMODULE module, LPCSTR name);
 };
