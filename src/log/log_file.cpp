@@ -59,6 +59,7 @@ LogSink* MakeSink() {
   LogSink* sink = new (block) LogSink;
   platform::InitLock(&sink->lock);
   sink->file = platform::kInvalidFile;
+  sink->owedLineEnd = 0;
 
   char folder[kPathBufferSize] = {};
   if (!paths::GetLogFolder(folder)) return sink;

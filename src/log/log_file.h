@@ -23,6 +23,10 @@ inline constexpr uint64_t kSizeLimit = paths::kLogFileSizeLimit;
 struct LogSink {
   platform::Lock lock;        // serialises the echo and the write of a line
   platform::FileHandle file;  // kInvalidFile: the log is silent for good
+  // How many bytes of a line end ("\r\n", from its end) the file still owes
+  // after it refused the rest of a line: the next bytes it takes are those,
+  // so that a cut line never runs into the next one.
+  uint32_t owedLineEnd;
 };
 
 // The process's sink, made on the first call. Null only when the sink could

@@ -17,6 +17,23 @@
 namespace zn::log {
 namespace {
 
+// The file takes the line end that an earlier cut line owes before it takes
+// the next line; while it refuses even that, the lines are lost, as they
+// are on a file that cannot be opened.
+void WriteToFile(LogSink& sink, const char* line, uint32_t length) {
+  static constexpr char kLineEnd[] = "\r\n";
+  if (sink.owedLineEnd != 0) {
+    const uint32_t owed = sink.owedLineEnd;
+    sink.owedLineEnd = owed - platform::WriteBytes(sink.file, kLineEnd + 2 - owed, owed);
+    if (sink.owedLineEnd != 0) return;
+  }
+  const uint32_t taken = platform::WriteBytes(sink.file, line, length);
+  if (taken == 0 || taken == length) return;
+  // Every line ends in CR LF: a cut inside it owes its rest, one before it
+  // the whole of it.
+  sink.owedLineEnd = length - taken < 2 ? length - taken : 2;
+}
+
 // The configuration is read again here, under the lock: znSetConfig may have
 // changed it since the gate, and echo and file must agree with each other.
 void WriteLine(LogSink& sink, bool force, const char* tag, const char* message) {
@@ -33,7 +50,7 @@ void WriteLine(LogSink& sink, bool force, const char* tag, const char* message) 
     fflush(stdout);
   }
   if (force || (!console && settings::TraceLevel() >= 1))
-    platform::WriteBytes(sink.file, line, static_cast<uint32_t>(length));
+    WriteToFile(sink, line, static_cast<uint32_t>(length));
   platform::LeaveLock(&sink.lock);
 }
 

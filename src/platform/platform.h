@@ -89,11 +89,14 @@ enum class OpenMode {
   kCreateAlways  // create the file, emptying an existing one
 };
 
-// Opens an existing file for reading, letting others read it too.
+// Opens an existing file for reading, letting others read it too. Only a
+// regular file on a disk opens: a folder, a FIFO or pipe, a socket, a device
+// (or a link to one) does not, and the open never waits for one.
 FileHandle OpenForReading(const char* path);
 
 // Opens a file for reading and writing; others may only read it while it is
 // open, so a second writer (another process logging to the same name) fails.
+// Only a regular file opens, as for OpenForReading.
 FileHandle OpenForWriting(const char* path, OpenMode mode);
 
 // Size of an open file in bytes.
@@ -107,9 +110,10 @@ bool ReadBytes(FileHandle file, void* buffer, uint32_t size);
 // Moves the position of an open file to its end.
 bool SeekToEnd(FileHandle file);
 
-// One synchronous write at the current position. False on failure or when
-// fewer bytes were written.
-bool WriteBytes(FileHandle file, const void* data, uint32_t size);
+// Writes `size` bytes at the current position, finishing a write that the
+// file takes only part of. Answers how many bytes the file took: fewer than
+// `size` when it refuses the rest (a full disk, a file-size limit).
+uint32_t WriteBytes(FileHandle file, const void* data, uint32_t size);
 
 void CloseFile(FileHandle file);
 

@@ -67,6 +67,10 @@ struct FakeState {
   bool fileSizeFails = false;
   bool readFails = false;
   bool seekFails = false;  // SeekToEnd, as on a pipe
+  // How many more bytes WriteBytes stores before the file refuses the rest,
+  // as a full disk or a file-size limit does: the write it runs out in is a
+  // short one.
+  size_t writeBytesRoom = SIZE_MAX;
 
   // Windows version: what GetVersionExA reports, and whether it refuses the
   // extended record size (or every size).

@@ -234,18 +234,20 @@ bool SeekToEnd(FileHandle file) {
   return true;
 }
 
-bool WriteBytes(FileHandle file, const void* data, uint32_t size) {
-  ZN_FAULT_POINT(kWriteBytes, false);
+uint32_t WriteBytes(FileHandle file, const void* data, uint32_t size) {
+  ZN_FAULT_POINT(kWriteBytes, 0u);
   fake::RunCallHook(fake::HookedCall::kWriteBytes);
   std::lock_guard<std::mutex> guard(fake::FileMutex());
   ++State().calls.writeBytes;
   fake::OpenFile* open = fake::Lookup(file);
-  if (open == nullptr || !open->writable) return false;
+  if (open == nullptr || !open->writable) return 0;
+  if (State().writeBytesRoom < size) size = static_cast<uint32_t>(State().writeBytesRoom);
+  if (State().writeBytesRoom != SIZE_MAX) State().writeBytesRoom -= size;
   std::string& content = State().files[open->path];
   if (content.size() < open->position + size) content.resize(open->position + size);
   memcpy(&content[open->position], data, size);
   open->position += size;
-  return true;
+  return size;
 }
 
 void CloseFile(FileHandle file) {

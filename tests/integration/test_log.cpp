@@ -176,6 +176,19 @@ TEST(LogFile, PipeInPlaceOfTheFileSilencesTheLog) {
   EXPECT_EQ(result.output, "done=1\n");
   EXPECT_LE(count, 0) << "the library wrote into the pipe";
 }
+
+// The kernel takes 10 bytes of a 200-byte line under the file-size limit
+// (SIGXFSZ ignored, so the write answers EFBIG instead of ending the
+// process); once the limit is lifted, the next line starts on a line of its
+// own after the cut one.
+TEST(LogFile, LineCutByTheFileSizeLimitIsFollowedByALineOfItsOwn) {
+  TestHome home;
+  home.WriteSettings("");
+  const ProbeResult result = home.RunProbe({"log-past-limit", "10"}, {{"zn_index", ""}});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(ReadFileBytes(home.logFolder() / "gpu-.txt"),
+            "t  first line\r\nt  xxxxxxx\r\nt  after the limit\r\n");
+}
 #endif
 
 struct SizeCase {

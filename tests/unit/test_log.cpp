@@ -142,6 +142,60 @@ TEST_F(LogTest, ANullFormatWritesNothingAndANullTagAnEmptyOne) {
   EXPECT_EQ(state().files[kLogFile], "  abc\r\n");
 }
 
+// A file that takes only the first `cut` bytes of a line (a full disk, a
+// size limit), then room again: the next line starts on a line of its own,
+// after the line end that the cut line owes, for a cut anywhere in the line,
+// its own line end included. The console holds every line whole, in order.
+TEST_F(LogTest, LineCutByAFullFileIsFollowedByALineOfItsOwn) {
+  const std::string first = "t  first line\r\n";
+  const std::string cutLine = "t  " + std::string(200, 'x') + "\r\n";
+  const std::string after = "t  after the limit\r\n";
+  for (size_t cut = 1; cut < cutLine.size(); ++cut) {
+    SCOPED_TRACE("the file takes " + std::to_string(cut) + " bytes of " +
+                 std::to_string(cutLine.size()));
+    ResetForTesting();
+    state().files.erase(kLogFile);
+    state().writeBytesRoom = SIZE_MAX;
+    SetConfig(0, true);
+    std::string shown = Log(true, "t", "first line");
+    state().writeBytesRoom = cut;
+    shown += Log(true, "t", "%s", std::string(200, 'x').c_str());
+    state().writeBytesRoom = SIZE_MAX;
+    shown += Log(true, "t", "after the limit");
+    const std::string owed = cut + 2 > cutLine.size() ? cutLine.substr(cut) : "\r\n";
+    EXPECT_EQ(state().files[kLogFile], first + cutLine.substr(0, cut) + owed + after);
+    EXPECT_EQ(shown, first + cutLine + after);
+  }
+}
+
+// Room comes back on the second WriteBytes call after it is armed: between
+// a line end that the file took only part of and the line after it.
+int g_writesUntilRoom = 0;
+void RoomOnSecondWrite(fake::HookedCall call) {
+  if (call == fake::HookedCall::kWriteBytes && --g_writesUntilRoom == 0)
+    fake::State().writeBytesRoom = SIZE_MAX;
+}
+
+// While the file refuses even the owed line end, lines are lost whole, even
+// when the file takes bytes again right after, and the first line it takes
+// once the line end is whole starts on a line of its own.
+TEST_F(LogTest, FileThatRefusesTheOwedLineEndLosesLinesWhole) {
+  SetConfig(1, false);
+  state().writeBytesRoom = 5;
+  Log(false, "t", "cut here");
+  state().writeBytesRoom = 0;
+  Log(false, "t", "lost");
+  state().writeBytesRoom = 1;
+  {
+    g_writesUntilRoom = 2;
+    const fake::ScopedCallHook hook(RoomOnSecondWrite);
+    Log(false, "t", "lost too");
+  }
+  state().writeBytesRoom = SIZE_MAX;
+  Log(false, "t", "kept");
+  EXPECT_EQ(state().files[kLogFile], "t  cu\r\nt  kept\r\n");
+}
+
 TEST_F(LogTest, MessageIsNeverUsedAsAFormatAgain) {
   SetConfig(0, true);
   EXPECT_EQ(Log(true, "GL", "%s", "100%d %s%n"), "GL  100%d %s%n\r\n");

@@ -5,6 +5,7 @@
 // log file held open by one process cannot be opened for writing by another
 // (an exclusive flock stands in for the Windows share mode).
 
+#include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -17,6 +18,7 @@
 
 #include "base/compiler.h"
 #include "platform/platform.h"
+#include "platform/posix/system_calls_posix.h"
 
 static_assert(sizeof(pthread_mutex_t) <= sizeof(zn::platform::Lock::storage),
               "Lock storage too small for a pthread mutex");
@@ -26,7 +28,24 @@ namespace zn::platform {
 const char* const kBackendName = "posix";
 const char kPathSeparator = '/';
 
+SystemCalls g_systemCalls = {
+    [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+    [](int fd, struct stat* info) { return ::fstat(fd, info); },
+    [](int fd) { return ::fcntl(fd, F_GETFL); },
+    [](int fd, int flags) { return ::fcntl(fd, F_SETFL, flags); },
+    ::flock,
+    ::ftruncate,
+    ::read,
+    ::write,
+    ::lseek,
+    ::close,
+    ::mkdir,
+    ::uname,
+};
+
 namespace {
+
+const SystemCalls& Sys() { return g_systemCalls; }
 
 pthread_mutex_t* AsMutex(Lock* lock) { return reinterpret_cast<pthread_mutex_t*>(lock->storage); }
 
@@ -66,7 +85,7 @@ FolderResult GetAppDataFolder(char* buffer, size_t size) {
 
 bool PathExists(const char* path) { return access(path, F_OK) == 0; }
 
-bool MakeFolder(const char* path) { return mkdir(path, 0755) == 0; }
+bool MakeFolder(const char* path) { return Sys().mkdir(path, 0755) == 0; }
 
 bool GetEnvironmentValue(const char* name, char* buffer, size_t size) {
   const char* value = getenv(name);
@@ -76,18 +95,38 @@ bool GetEnvironmentValue(const char* name, char* buffer, size_t size) {
 // A Linux process already has its terminal as standard output.
 void OpenConsoleWindow() {}
 
-FileHandle OpenForReading(const char* path) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  return fd < 0 ? kInvalidFile : fd;
+namespace {
+
+// Opens `path` without waiting for anything: a FIFO with no writer, a
+// terminal or a device would otherwise stop the open or the first read for
+// as long as they like, and with it the host's start. Only a regular file is
+// kept; the flag that kept the open from waiting is then taken off again, so
+// that reads and writes of the file are the plain blocking ones.
+FileHandle OpenRegularFile(const char* path, int flags) {
+  const int fd = Sys().open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  if (fd < 0) return kInvalidFile;
+  struct stat info;
+  int now = 0;
+  if (Sys().fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (now = Sys().getFlags(fd)) < 0 ||
+      Sys().setFlags(fd, now & ~O_NONBLOCK) != 0) {
+    Sys().close(fd);
+    return kInvalidFile;
+  }
+  return fd;
 }
 
+}  // namespace
+
+FileHandle OpenForReading(const char* path) { return OpenRegularFile(path, O_RDONLY); }
+
 FileHandle OpenForWriting(const char* path, OpenMode mode) {
-  const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return kInvalidFile;
+  const FileHandle file = OpenRegularFile(path, O_RDWR | O_CREAT);
+  if (file == kInvalidFile) return kInvalidFile;
+  const int fd = static_cast<int>(file);
   // Refuse a file that another writer holds, before emptying anything.
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 ||
-      (mode == OpenMode::kCreateAlways && ftruncate(fd, 0) != 0)) {
-    close(fd);
+  if (Sys().flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+      (mode == OpenMode::kCreateAlways && Sys().ftruncate(fd, 0) != 0)) {
+    Sys().close(fd);
     return kInvalidFile;
   }
   return fd;
@@ -95,22 +134,33 @@ FileHandle OpenForWriting(const char* path, OpenMode mode) {
 
 bool FileSizeOf(FileHandle file, uint64_t* size) {
   struct stat info;
-  if (fstat(static_cast<int>(file), &info) != 0) return false;
+  if (Sys().fstat(static_cast<int>(file), &info) != 0) return false;
   *size = static_cast<uint64_t>(info.st_size);
   return true;
 }
 
 bool ReadBytes(FileHandle file, void* buffer, uint32_t size) {
-  return read(static_cast<int>(file), buffer, size) == static_cast<ssize_t>(size);
+  return Sys().read(static_cast<int>(file), buffer, size) == static_cast<ssize_t>(size);
 }
 
-bool SeekToEnd(FileHandle file) { return lseek(static_cast<int>(file), 0, SEEK_END) >= 0; }
+bool SeekToEnd(FileHandle file) { return Sys().lseek(static_cast<int>(file), 0, SEEK_END) >= 0; }
 
-bool WriteBytes(FileHandle file, const void* data, uint32_t size) {
-  return write(static_cast<int>(file), data, size) == static_cast<ssize_t>(size);
+// A write the file takes only part of (a signal, a size limit that the next
+// bytes would pass) goes on with the rest; a write that takes nothing more
+// (ENOSPC, EFBIG) ends it.
+uint32_t WriteBytes(FileHandle file, const void* data, uint32_t size) {
+  const char* next = static_cast<const char*>(data);
+  uint32_t taken = 0;
+  while (taken < size) {
+    const ssize_t written = Sys().write(static_cast<int>(file), next + taken, size - taken);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    taken += static_cast<uint32_t>(written);
+  }
+  return taken;
 }
 
-void CloseFile(FileHandle file) { close(static_cast<int>(file)); }
+void CloseFile(FileHandle file) { Sys().close(static_cast<int>(file)); }
 
 void InitLock(Lock* lock) {
   pthread_mutexattr_t attributes;
@@ -189,7 +239,7 @@ bool QueryVersion(VersionRecord* record) {
   const uint32_t size = record->recordSize;
   if (size != sizeof(VersionRecord) && size != kPlainVersionRecordSize) return false;
   struct utsname names;
-  if (uname(&names) != 0) return false;
+  if (Sys().uname(&names) != 0) return false;
   unsigned major = 0, minor = 0, build = 0;
   sscanf(names.release, "%u.%u.%u", &major, &minor, &build);
   record->majorVersion = major;

@@ -17,6 +17,7 @@
 
 #include "base/compiler.h"
 #include "platform/win32/lock_spin.h"
+#include "platform/win32/system_calls_win32.h"
 #include "platform/win32/windows_support.h"
 
 // kInvalidFile (-1) is the bit pattern of INVALID_HANDLE_VALUE.
@@ -30,6 +31,21 @@ namespace zn::platform {
 
 const char* const kBackendName = "win32";
 const char kPathSeparator = '\\';
+
+// Functions of the library's own, not the imports' addresses: the table is
+// then set when the DLL is mapped, before any of its code runs at load.
+SystemCalls g_systemCalls = {
+    [](LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+       DWORD flags, HANDLE model) {
+      return CreateFileW(path, access, share, security, disposition, flags, model);
+    },
+    [](HANDLE file) { return GetFileType(file); },
+    [](HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+      return ::WriteFile(file, data, size, written, overlapped);
+    },
+    [](LPCWSTR name) { return GetModuleHandleW(name); },
+    [](HMODULE module, LPCSTR name) { return GetProcAddress(module, name); },
+};
 
 namespace {
 
@@ -113,19 +129,33 @@ void OpenConsoleWindow() {
   (void)freopen("CONOUT$", "w+t", stderr);
 }
 
-FileHandle OpenForReading(const char* path) {
+namespace {
+
+// Only a file on a disk is kept: a pipe or a device (CON, NUL, a COM port),
+// which a name may open too, could keep a read or a write waiting for as
+// long as it likes. A folder does not open without backup semantics.
+FileHandle OpenDiskFile(const char* path, DWORD access, DWORD disposition) {
   wchar_t wide[kWidePathUnits];
   if (!ToWide(path, wide, kWidePathUnits)) return kInvalidFile;
-  return FromHandle(CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  const HANDLE file = g_systemCalls.createFile(wide, access, FILE_SHARE_READ, nullptr, disposition,
+                                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return kInvalidFile;
+  if (g_systemCalls.getFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return kInvalidFile;
+  }
+  return FromHandle(file);
+}
+
+}  // namespace
+
+FileHandle OpenForReading(const char* path) {
+  return OpenDiskFile(path, GENERIC_READ, OPEN_EXISTING);
 }
 
 FileHandle OpenForWriting(const char* path, OpenMode mode) {
-  wchar_t wide[kWidePathUnits];
-  if (!ToWide(path, wide, kWidePathUnits)) return kInvalidFile;
   const DWORD disposition = mode == OpenMode::kOpenAlways ? OPEN_ALWAYS : CREATE_ALWAYS;
-  return FromHandle(CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return OpenDiskFile(path, GENERIC_READ | GENERIC_WRITE, disposition);
 }
 
 bool FileSizeOf(FileHandle file, uint64_t* size) {
@@ -146,9 +176,19 @@ bool SeekToEnd(FileHandle file) {
   return SetFilePointerEx(ToHandle(file), zero, nullptr, FILE_END) != FALSE;
 }
 
-bool WriteBytes(FileHandle file, const void* data, uint32_t size) {
-  DWORD written = 0;
-  return ::WriteFile(ToHandle(file), data, size, &written, nullptr) != FALSE && written == size;
+// A write that the file takes only part of goes on with the rest; one that
+// fails (ERROR_DISK_FULL) or takes nothing more ends it.
+uint32_t WriteBytes(FileHandle file, const void* data, uint32_t size) {
+  const char* next = static_cast<const char*>(data);
+  uint32_t taken = 0;
+  while (taken < size) {
+    DWORD written = 0;
+    if (!g_systemCalls.writeFile(ToHandle(file), next + taken, size - taken, &written, nullptr) ||
+        written == 0)
+      break;
+    taken += written;
+  }
+  return taken;
 }
 
 void CloseFile(FileHandle file) { CloseHandle(ToHandle(file)); }
@@ -241,11 +281,11 @@ KernelVersionResult QueryKernelVersion(uint32_t* major, uint32_t* minor) {
   info.dwOSVersionInfoSize = sizeof(info);
 
   // Looked up among the loaded modules only: ntdll.dll is never loaded here.
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  HMODULE ntdll = g_systemCalls.getModuleHandle(L"ntdll.dll");
   if (ntdll == nullptr) return KernelVersionResult::kUnavailable;
   using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
   auto rtlGetVersion = reinterpret_cast<RtlGetVersionFn>(
-      reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
+      reinterpret_cast<void*>(g_systemCalls.getProcAddress(ntdll, "RtlGetVersion")));
   if (rtlGetVersion == nullptr) return KernelVersionResult::kUnavailable;
   if (rtlGetVersion(&info) != 0) return KernelVersionResult::kFailed;
   *major = info.dwMajorVersion;

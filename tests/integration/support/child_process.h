@@ -32,22 +32,25 @@ std::filesystem::path TestProgramPath(const std::string& name);
 inline std::filesystem::path ProbePath() { return TestProgramPath("zn_probe"); }
 
 // Runs `program` with `args` and the extra `environment`, collects its
-// standard output (and with `errorsToo` its standard error, into the same
-// pipe) into `output` and returns its exit code.
+// standard output into `output` and returns its exit code. With a `bound`
+// (milliseconds, else -1), a program that has not ended by then is killed
+// and the answer is kTimedOut. With `withErrors`, its standard error goes
+// into `output` too.
 int RunProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-               const Environment& environment, std::string* output, bool errorsToo = false);
+               const Environment& environment, std::string* output, int bound = -1,
+               bool withErrors = false);
 
 // Starts `program` without waiting; Wait() returns its exit code and output.
 class RunningProcess {
  public:
   RunningProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-                 const Environment& environment, bool errorsToo = false);
+                 const Environment& environment, bool withErrors = false);
   ~RunningProcess();
   // Reads one line of the program's output (without the line end).
   std::string ReadLine();
   // Writes a line to the program's standard input.
   void WriteLine(const std::string& line);
-  int Wait(std::string* rest);
+  int Wait(std::string* rest, int bound = -1);
 
  private:
   // Appends what the program wrote next; false at the end of its output.

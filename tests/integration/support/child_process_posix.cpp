@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 
 #include "child_process.h"
@@ -51,7 +53,7 @@ std::filesystem::path TestProgramPath(const std::string& name) {
 
 RunningProcess::RunningProcess(const std::filesystem::path& program,
                                const std::vector<std::string>& args, const Environment& environment,
-                               bool errorsToo)
+                               bool withErrors)
     : native_(new Native) {
   std::map<std::string, std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -84,7 +86,7 @@ RunningProcess::RunningProcess(const std::filesystem::path& program,
   if (native_->pid < 0) throw std::runtime_error("fork failed");
   if (native_->pid == 0) {
     dup2(output[1], STDOUT_FILENO);
-    if (errorsToo) dup2(output[1], STDERR_FILENO);
+    if (withErrors) dup2(output[1], STDERR_FILENO);
     dup2(input[0], STDIN_FILENO);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
@@ -120,25 +122,41 @@ void RunningProcess::WriteLine(const std::string& line) {
   }
 }
 
-int RunningProcess::Wait(std::string* rest) {
+int RunningProcess::Wait(std::string* rest, int bound) {
   close(native_->inputWrite);
   native_->inputWrite = -1;
   std::string output;
   output.swap(pending_);
-  while (ReadMore(&output)) {
+  // The output ends when the program does (or closes it); a program past
+  // its bound is killed, which ends it too.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound);
+  bool timedOut = false;
+  for (;;) {
+    if (bound >= 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd ready{native_->outputRead, POLLIN, 0};
+      if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) == 0) {
+        kill(native_->pid, SIGKILL);
+        timedOut = true;
+        break;
+      }
+    }
+    if (!ReadMore(&output)) break;
   }
   int status = 0;
   waitpid(native_->pid, &status, 0);
   native_->pid = -1;
   if (rest) *rest = output;
+  if (timedOut) return kTimedOut;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + WTERMSIG(status);
 }
 
 int RunProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-               const Environment& environment, std::string* output, bool errorsToo) {
-  RunningProcess process(program, args, environment, errorsToo);
-  return process.Wait(output);
+               const Environment& environment, std::string* output, int bound, bool withErrors) {
+  RunningProcess process(program, args, environment, withErrors);
+  return process.Wait(output, bound);
 }
 
 }  // namespace zn::test

@@ -7,9 +7,11 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -132,7 +134,7 @@ std::filesystem::path TestProgramPath(const std::string& name) {
 
 RunningProcess::RunningProcess(const std::filesystem::path& program,
                                const std::vector<std::string>& args, const Environment& environment,
-                               bool errorsToo)
+                               bool withErrors)
     : native_(new Native) {
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   HANDLE outputWrite = nullptr, inputRead = nullptr;
@@ -150,7 +152,7 @@ RunningProcess::RunningProcess(const std::filesystem::path& program,
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = outputWrite;
-  startup.hStdError = errorsToo ? outputWrite : GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdError = withErrors ? outputWrite : GetStdHandle(STD_ERROR_HANDLE);
   startup.hStdInput = inputRead;
   // Wine answers ERROR_INTERNAL_ERROR when the new process's Unix side ended
   // before its start-up was done, before any DLL entry point or code of the
@@ -207,24 +209,37 @@ void RunningProcess::WriteLine(const std::string& line) {
               nullptr);
 }
 
-int RunningProcess::Wait(std::string* rest) {
+int RunningProcess::Wait(std::string* rest, int bound) {
   CloseHandle(native_->inputWrite);
   native_->inputWrite = nullptr;
   std::string output;
   output.swap(pending_);
+  // A program past its bound is ended by a watcher, which closes its end of
+  // the output too, so that the read below returns.
+  std::atomic<bool> timedOut{false};
+  std::thread watcher;
+  if (bound >= 0)
+    watcher = std::thread([this, bound, &timedOut] {
+      if (WaitForSingleObject(native_->process.hProcess, static_cast<DWORD>(bound)) ==
+          WAIT_TIMEOUT) {
+        timedOut = true;
+        TerminateProcess(native_->process.hProcess, 1);
+      }
+    });
   while (ReadMore(&output)) {
   }
   WaitForSingleObject(native_->process.hProcess, INFINITE);
+  if (watcher.joinable()) watcher.join();
   DWORD code = 0;
   GetExitCodeProcess(native_->process.hProcess, &code);
   if (rest) *rest = output;
-  return static_cast<int>(code);
+  return timedOut ? kTimedOut : static_cast<int>(code);
 }
 
 int RunProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-               const Environment& environment, std::string* output, bool errorsToo) {
-  RunningProcess process(program, args, environment, errorsToo);
-  return process.Wait(output);
+               const Environment& environment, std::string* output, int bound, bool withErrors) {
+  RunningProcess process(program, args, environment, withErrors);
+  return process.Wait(output, bound);
 }
 
 }  // namespace zn::test

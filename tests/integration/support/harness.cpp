@@ -54,10 +54,17 @@ ProbeResult TestHome::RunProbe(const std::vector<std::string>& args,
 
 ProbeResult TestHome::RunProgram(const std::string& name, const std::vector<std::string>& args,
                                  const Environment& environment, bool errorsToo) const {
+  return RunProgramWithin(-1, name, args, environment, errorsToo);
+}
+
+ProbeResult TestHome::RunProgramWithin(int bound, const std::string& name,
+                                       const std::vector<std::string>& args,
+                                       const Environment& environment, bool withErrors) const {
   Environment full = environment;
   AddAppDataToEnvironment(appData_, &full);
   ProbeResult result;
-  result.exitCode = RunProcess(TestProgramPath(name), args, full, &result.output, errorsToo);
+  result.exitCode =
+      RunProcess(TestProgramPath(name), args, full, &result.output, bound, withErrors);
   std::istringstream lines(result.output);
   std::string line;
   while (std::getline(lines, line)) {

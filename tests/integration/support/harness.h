@@ -17,6 +17,9 @@
 
 namespace zn::test {
 
+// The exit code of a program that did not end within its bound.
+inline constexpr int kTimedOut = -2;
+
 struct ProbeResult {
   int exitCode = -1;
   std::string output;  // the probe's standard output, byte for byte
@@ -52,6 +55,12 @@ class TestHome {
   // `errorsToo`, its standard error is in the output too.
   ProbeResult RunProgram(const std::string& name, const std::vector<std::string>& args,
                          const Environment& environment = {}, bool errorsToo = false) const;
+  // The same, killed if it has not ended within `bound` milliseconds, and
+  // then with kTimedOut as its exit code; with `withErrors`, its standard
+  // error is in the output too.
+  ProbeResult RunProgramWithin(int bound, const std::string& name,
+                               const std::vector<std::string>& args,
+                               const Environment& environment = {}, bool withErrors = false) const;
 
  private:
   std::filesystem::path appData_;

@@ -86,9 +86,10 @@ Report EditSettings(const SupportPaths& paths, const char* command, bool force,
   if (path.empty())
     return EditReport(command, "", "failed",
                       "the settings file's path does not fit in 1023 characters", nullptr);
-  // A folder of that name is what "check" calls it, not a file that cannot be opened.
+  // A folder or a FIFO of that name is what "check" calls it, not a file that
+  // cannot be opened.
   const SettingsAnalysis found = InspectSettingsFile(path);
-  if (found.reason == NotReadReason::kFolder)
+  if (found.reason == NotReadReason::kFolder || found.reason == NotReadReason::kNotAFile)
     return RefusedReport(command, path, "the library reads nothing from it: " + found.why, "");
 
   const bool folderExisted = platform::PathExists(paths.makerFolder.c_str());

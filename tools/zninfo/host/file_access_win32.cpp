@@ -22,11 +22,12 @@ constexpr SECURITY_INFORMATION kOwnerAndAccess =
 bool ReadSecurity(const std::wstring& path, std::vector<uint64_t>* descriptor, DWORD* size,
                   DWORD* code) {
   DWORD needed = 0;
-  if (!GetFileSecurityW(path.c_str(), kOwnerAndAccess, nullptr, 0, &needed) &&
+  if (!g_fileCalls.getFileSecurity(path.c_str(), kOwnerAndAccess, nullptr, 0, &needed) &&
       GetLastError() != ERROR_INSUFFICIENT_BUFFER)
     return *code = GetLastError(), false;
   descriptor->assign(needed / sizeof(uint64_t) + 1, 0);
-  if (!GetFileSecurityW(path.c_str(), kOwnerAndAccess, descriptor->data(), needed, &needed))
+  if (!g_fileCalls.getFileSecurity(path.c_str(), kOwnerAndAccess, descriptor->data(), needed,
+                                   &needed))
     return *code = GetLastError(), false;
   *size = needed;
   return true;

@@ -9,9 +9,21 @@
 
 #include <string>
 
+#include "zninfo/host/file_calls_posix.h"
 #include "zninfo/host/files.h"
 
 namespace zn::zninfo {
+
+FileCalls g_fileCalls = {
+    [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+    [](int fd, struct stat* info) { return ::fstat(fd, info); },
+    [](const char* path, struct stat* info) { return ::stat(path, info); },
+    [](const char* path, struct stat* info) { return ::lstat(path, info); },
+    ::readlink,
+    ::write,
+    ::fopen,
+};
+
 namespace {
 
 bool Fail(FileError* error) {
@@ -30,11 +42,56 @@ FileHandle FailedOpen(FileError* error) {
   return platform::kInvalidFile;
 }
 
+// What a path names that is not a file, in the words zninfo's readers use.
+const char* KindOfEntry(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  return "not a regular file";
+}
+
+FileHandle NotAFile(mode_t mode, FileError* error) {
+  if (error != nullptr) {
+    error->code = EINVAL;
+    snprintf(error->text, sizeof(error->text), "it is %s, not a file", KindOfEntry(mode));
+  }
+  return platform::kInvalidFile;
+}
+
 }  // namespace
 
+// As the library opens its files: without waiting for a FIFO's writer or a
+// terminal, and only a regular file, so that no reader of zninfo's waits
+// for ever or reads a device without end.
+// A socket or a terminal that refuses the open is named as what it is too.
 FileHandle OpenForReadingShared(const char* path, FileError* error) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  return fd < 0 ? FailedOpen(error) : fd;
+  const int fd = g_fileCalls.open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  struct stat info;
+  if (fd < 0) {
+    const int code = errno;
+    if (g_fileCalls.stat(path, &info) == 0 && !S_ISREG(info.st_mode))
+      return NotAFile(info.st_mode, error);
+    errno = code;
+    return FailedOpen(error);
+  }
+  if (g_fileCalls.fstat(fd, &info) != 0) {
+    Fail(error);
+    close(fd);
+    return platform::kInvalidFile;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    close(fd);
+    return NotAFile(info.st_mode, error);
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    Fail(error);
+    close(fd);
+    return platform::kInvalidFile;
+  }
+  return fd;
 }
 
 bool ReadSome(FileHandle file, void* buffer, uint32_t size, uint32_t* count, FileError* error) {
@@ -63,20 +120,20 @@ bool GetFileIdentity(FileHandle file, FileIdentity* identity) {
 // passes mode bits, but not a read-only mount or an immutable folder.
 bool MayWrite(const char* path, FileError* error) {
   struct stat info;
-  if (stat(path, &info) != 0) return Fail(error);
+  if (g_fileCalls.stat(path, &info) != 0) return Fail(error);
   const int wanted = S_ISDIR(info.st_mode) ? W_OK | X_OK : R_OK | W_OK;
   return faccessat(AT_FDCWD, path, wanted, AT_EACCESS) == 0 || Fail(error);
 }
 
 FileHandle CreateNewFile(const char* path, FileError* error) {
-  const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = g_fileCalls.open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   return fd < 0 ? FailedOpen(error) : fd;
 }
 
 bool WriteAll(FileHandle file, const void* data, size_t size, FileError* error) {
   const char* next = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t written = write(static_cast<int>(file), next, size);
+    const ssize_t written = g_fileCalls.write(static_cast<int>(file), next, size);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       if (written == 0) errno = ENOSPC;
@@ -124,7 +181,7 @@ bool FollowLinks(const char* path, char* buffer, size_t size, FileError* error) 
   std::string current = path;
   for (int hop = 0; hop < 40; ++hop) {
     struct stat info;
-    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    if (g_fileCalls.lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
       if (current.size() + 1 > size) {
         errno = ENAMETOOLONG;
         return Fail(error);
@@ -133,7 +190,7 @@ bool FollowLinks(const char* path, char* buffer, size_t size, FileError* error) 
       return true;
     }
     std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
-    const ssize_t length = readlink(current.c_str(), &target[0], target.size());
+    const ssize_t length = g_fileCalls.readlink(current.c_str(), &target[0], target.size());
     if (length < 0) return Fail(error);
     target.resize(static_cast<size_t>(length));
     // A relative link names a file beside the link, not beside the process.
@@ -151,7 +208,7 @@ bool FollowLinks(const char* path, char* buffer, size_t size, FileError* error) 
 
 bool IsLink(const char* path) {
   struct stat info;
-  return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+  return g_fileCalls.lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 bool IsReadOnly(const char* path) {
@@ -165,7 +222,7 @@ namespace {
 // read where reading it changes nothing (umask() sets it, for every thread).
 mode_t NewFileMode() {
   mode_t mask = 022;
-  if (FILE* status = fopen("/proc/self/status", "re")) {
+  if (FILE* status = g_fileCalls.fopen("/proc/self/status", "re")) {
     char line[256];
     unsigned value = 0;
     while (fgets(line, sizeof(line), status) != nullptr)
@@ -183,12 +240,12 @@ bool TakeOverAccess(FileHandle file, const char* /*newFile*/, const char* oldFil
                     FileError* error) {
   const int fd = static_cast<int>(file);
   struct stat old;
-  if (oldFile == nullptr || stat(oldFile, &old) != 0) {
+  if (oldFile == nullptr || g_fileCalls.stat(oldFile, &old) != 0) {
     if (oldFile != nullptr && errno != ENOENT) return Fail(error);
     return fchmod(fd, NewFileMode()) == 0 || Fail(error);
   }
   struct stat now;
-  if (fstat(fd, &now) != 0) return Fail(error);
+  if (g_fileCalls.fstat(fd, &now) != 0) return Fail(error);
   if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
       fchown(fd, old.st_uid, old.st_gid) != 0)
     return Fail(error);

@@ -13,6 +13,9 @@
 
 namespace zn::zninfo {
 
+FileCalls g_fileCalls = {MoveFileExW, GetFileAttributesW, SetFileAttributesW, GetFileSecurityW,
+                         ::WriteFile};
+
 // UTF-8 to UTF-16 for the wide calls; empty when the text is not UTF-8.
 // Of any length, unlike the library's own paths.
 std::wstring ReplacementPathToWide(const char* path) {
@@ -63,9 +66,22 @@ FileHandle OpenWide(const char* path, DWORD access, DWORD share, DWORD dispositi
 
 }  // namespace
 
+// Only a file on a disk, as the library opens its files: a pipe or a device
+// (CON, a COM port) could keep a read waiting for as long as it likes.
 FileHandle OpenForReadingShared(const char* path, FileError* error) {
-  return OpenWide(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  OPEN_EXISTING, error);
+  const FileHandle file =
+      OpenWide(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+               OPEN_EXISTING, error);
+  if (file == platform::kInvalidFile) return file;
+  const DWORD type = GetFileType(ToHandle(file));
+  if (type == FILE_TYPE_DISK) return file;
+  CloseHandle(ToHandle(file));
+  if (error != nullptr) {
+    error->code = ERROR_BAD_FILE_TYPE;
+    snprintf(error->text, sizeof(error->text), "it is %s, not a file",
+             type == FILE_TYPE_PIPE ? "a pipe" : "a device");
+  }
+  return platform::kInvalidFile;
 }
 
 bool ReadSome(FileHandle file, void* buffer, uint32_t size, uint32_t* count, FileError* error) {
@@ -117,7 +133,7 @@ bool WriteAll(FileHandle file, const void* data, size_t size, FileError* error) 
   while (size > 0) {
     const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
     DWORD written = 0;
-    if (!::WriteFile(ToHandle(file), next, chunk, &written, nullptr)) return Fail(error);
+    if (!g_fileCalls.writeFile(ToHandle(file), next, chunk, &written, nullptr)) return Fail(error);
     if (written == 0) return FailWith(ERROR_DISK_FULL, error);
     next += written;
     size -= written;
@@ -155,7 +171,7 @@ DWORD Settable(DWORD attributes) {
 bool MetAnOpenFile(DWORD code, const std::wstring& target) {
   if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return true;
   if (code != ERROR_ACCESS_DENIED) return false;
-  const DWORD now = GetFileAttributesW(target.c_str());
+  const DWORD now = g_fileCalls.getFileAttributes(target.c_str());
   return now != INVALID_FILE_ATTRIBUTES &&
          (now & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
 }
@@ -180,29 +196,31 @@ bool MoveFileOver(const char* from, const char* to, bool replaceExisting, bool e
   const std::wstring target = ReplacementPathToWide(to);
   if (source.empty() || target.empty()) return FailWith(ERROR_NO_UNICODE_TRANSLATION, error);
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
-  const DWORD old = replaceExisting ? GetFileAttributesW(target.c_str()) : INVALID_FILE_ATTRIBUTES;
+  const DWORD old =
+      replaceExisting ? g_fileCalls.getFileAttributes(target.c_str()) : INVALID_FILE_ATTRIBUTES;
   if (old == INVALID_FILE_ATTRIBUTES)
-    return MoveFileExW(source.c_str(), target.c_str(), flags) != FALSE ||
+    return g_fileCalls.moveFileEx(source.c_str(), target.c_str(), flags) != FALSE ||
            FailedMove(GetLastError(), target, error);
   const bool readOnly = (old & FILE_ATTRIBUTE_READONLY) != 0;
   if (readOnly && !evenReadOnly) return FailWith(ERROR_ACCESS_DENIED, error);
-  if (!SetFileAttributesW(source.c_str(), Settable(old))) return Fail(error);
+  if (!g_fileCalls.setFileAttributes(source.c_str(), Settable(old))) return Fail(error);
   // A read-only file cannot be replaced: it is made writable for the move,
   // and made read-only again if the move fails; the new file is read-only.
   DWORD code = ERROR_SUCCESS;
   bool busy = false;
-  if (readOnly && !SetFileAttributesW(target.c_str(), Settable(old & ~FILE_ATTRIBUTE_READONLY))) {
+  if (readOnly &&
+      !g_fileCalls.setFileAttributes(target.c_str(), Settable(old & ~FILE_ATTRIBUTE_READONLY))) {
     code = GetLastError();
-  } else if (MoveFileExW(source.c_str(), target.c_str(), flags)) {
+  } else if (g_fileCalls.moveFileEx(source.c_str(), target.c_str(), flags)) {
     return true;
   } else {
     code = GetLastError();
     // Asked before the attribute comes back, which is not why it failed.
     busy = MetAnOpenFile(code, target);
   }
-  if (readOnly) SetFileAttributesW(target.c_str(), Settable(old));
+  if (readOnly) g_fileCalls.setFileAttributes(target.c_str(), Settable(old));
   // The new file stays behind as the lock, which its editor removes.
-  SetFileAttributesW(source.c_str(), FILE_ATTRIBUTE_NORMAL);
+  g_fileCalls.setFileAttributes(source.c_str(), FILE_ATTRIBUTE_NORMAL);
   FailWith(code, error);
   if (error != nullptr) error->busy = busy;
   return false;
@@ -232,7 +250,7 @@ bool RemoveEmptyFolder(const char* path, FileError* error) {
 // that cannot be followed.
 bool FollowLinks(const char* path, char* buffer, size_t size, FileError* error) {
   const std::wstring wide = ReplacementPathToWide(path);
-  if (!wide.empty() && GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES &&
+  if (!wide.empty() && g_fileCalls.getFileAttributes(wide.c_str()) == INVALID_FILE_ATTRIBUTES &&
       GetLastError() == ERROR_CANT_RESOLVE_FILENAME)
     return FailWith(ERROR_CANT_RESOLVE_FILENAME, error);
   const size_t length = strlen(path);
@@ -246,7 +264,7 @@ bool FollowLinks(const char* path, char* buffer, size_t size, FileError* error) 
 bool IsLink(const char* path) {
   const std::wstring wide = ReplacementPathToWide(path);
   if (wide.empty()) return false;
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  const DWORD attributes = g_fileCalls.getFileAttributes(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_CANT_RESOLVE_FILENAME;
   return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }

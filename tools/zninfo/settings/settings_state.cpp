@@ -50,6 +50,23 @@ std::string TooLarge(uint64_t size) {
          std::to_string(settings::kMaxSettingsFileSize) + " bytes";
 }
 
+// What the library finds at a name that opens no file of its own (it never
+// waits on one, nor reads one); null for a file, a folder, or nothing.
+const char* KindOfSpecialFile(std::filesystem::file_type type) {
+  switch (type) {
+    case std::filesystem::file_type::fifo:
+      return "a FIFO";
+    case std::filesystem::file_type::socket:
+      return "a socket";
+    case std::filesystem::file_type::character:
+      return "a character device";
+    case std::filesystem::file_type::block:
+      return "a block device";
+    default:
+      return nullptr;
+  }
+}
+
 std::string Plural(size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -98,8 +115,13 @@ SettingsAnalysis InspectSettingsFile(const std::string& path) {
     return a;
   }
   if (error || !std::filesystem::exists(status)) return a;  // absent
-  if (std::filesystem::is_directory(std::filesystem::status(file, error))) {
+  const std::filesystem::file_status target = std::filesystem::status(file, error);
+  if (std::filesystem::is_directory(target)) {
     NotRead(&a, NotReadReason::kFolder, "it is a folder, not a file");
+    return a;
+  }
+  if (const char* kind = KindOfSpecialFile(target.type())) {
+    NotRead(&a, NotReadReason::kNotAFile, std::string("it is ") + kind + ", not a file");
     return a;
   }
 
@@ -163,6 +185,8 @@ const char* ReasonName(NotReadReason reason) {
       return "";
     case NotReadReason::kFolder:
       return "folder";
+    case NotReadReason::kNotAFile:
+      return "not-a-file";
     case NotReadReason::kUnreadable:
       return "unreadable";
     case NotReadReason::kTooLarge:

@@ -26,7 +26,9 @@ enum class SettingsState {
   kNotRead  // something has the name, but the library reads nothing from it
 };
 
-enum class NotReadReason { kNone, kFolder, kUnreadable, kTooLarge, kUtf16 };
+// kNotAFile: a FIFO, a socket or a device (or a link to one), which the
+// library never opens.
+enum class NotReadReason { kNone, kFolder, kNotAFile, kUnreadable, kTooLarge, kUtf16 };
 
 enum class Utf16Kind { kNone, kLittleEndian, kBigEndian };
 
