@@ -129,9 +129,9 @@ void FollowLogFile(const std::string& path, size_t initialLines,
   // it is; a file that cannot be read for a moment is tried again.
   if (!first.read) {
     const std::string notAFile = ", not a file";
-    const bool isNoFile = first.why.size() > notAFile.size() &&
-                          first.why.compare(first.why.size() - notAFile.size(),
-                                            notAFile.size(), notAFile) == 0;
+    const bool isNoFile =
+        first.why.size() > notAFile.size() &&
+        first.why.compare(first.why.size() - notAFile.size(), notAFile.size(), notAFile) == 0;
     if (!first.exists)
       notice("waiting for " + path + " to appear");
     else if (isNoFile)
