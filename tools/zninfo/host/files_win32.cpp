@@ -72,7 +72,17 @@ FileHandle OpenForReadingShared(const char* path, FileError* error) {
   const FileHandle file =
       OpenWide(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                OPEN_EXISTING, error);
-  if (file == platform::kInvalidFile) return file;
+  if (file == platform::kInvalidFile) {
+    // Windows refuses to open a folder for reading as it refuses any file
+    // it may not read; a folder is said to be one, as on Linux.
+    const std::wstring wide = ReplacementPathToWide(path);
+    const DWORD attributes =
+        wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
+    if (error != nullptr && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      snprintf(error->text, sizeof(error->text), "it is a folder, not a file");
+    return file;
+  }
   const DWORD type = GetFileType(ToHandle(file));
   if (type == FILE_TYPE_DISK) return file;
   CloseHandle(ToHandle(file));
