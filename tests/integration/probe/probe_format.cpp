@@ -22,6 +22,10 @@ ZN_PROBE_SCENARIO(LogConversions, "log-conversions") {
   LogWrite(true, "I64d", "%I64d", static_cast<long long>(INT64_MIN));
 #endif
   LogWrite(true, "inf", "%f %f", 1.0 / 0.0, -(0.0 / 0.0));
+  // The conversions the library writes without the runtime, at their edges:
+  // the same bytes on every target.
+  LogWrite(true, "d", "%d %i %u %s %%|%s", static_cast<int>(INT32_MIN), -7,
+           static_cast<unsigned int>(UINT32_MAX), "text", "");
   ::zn::probe::Print("done", 1);
   return 0;
 }
