@@ -34,6 +34,7 @@ are.
 import argparse
 import json
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -44,6 +45,10 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 DEFAULT_CORES = ["0", "0-1", "all"]
 WRITERS = [1, 2, 4, 8, 16]
 LOCK_GOAL = 1.2
+# A one-core lock row whose rounds' ratios lie further apart than this runs
+# again with this many times the repetitions.
+SPREAD_LIMIT = 0.1
+WIDE_REPETITIONS = 3
 
 
 class Target:
@@ -293,10 +298,13 @@ def run(host, program_path, arguments, repetitions):
 
 
 def measure(target, bin_dir, core_sets, rounds, repetitions, locks):
-    """Medians and samples, keyed by (core set label, program key, benchmark).
+    """Medians, samples and each round's samples, keyed by (core set label,
+    program key, benchmark).
 
     Everything runs on the last core set; the other sets run only the rows of
-    many writers (and the lock candidates).
+    many writers (and the lock candidates). A one-core set whose lock row's
+    rounds spread wider than SPREAD_LIMIT runs all its rounds again with
+    WIDE_REPETITIONS times the repetitions, which replace the first ones.
     """
     programs = dict(target.programs)
     if locks:
@@ -308,27 +316,74 @@ def measure(target, bin_dir, core_sets, rounds, repetitions, locks):
             sys.exit(f"{path} is missing: {target.build_hint}")
         paths[key] = (path, arguments)
 
-    samples = {}
+    by_round = {}
+
+    def run_set(cores, round_index, count, only_threaded):
+        everything = cores is core_sets[-1] and not only_threaded
+        host = (Wine(os.path.dirname(os.path.abspath(bin_dir)), cores, target.build_hint)
+                if target.wine
+                else Native(cores))
+        with host:
+            for key, (path, arguments) in paths.items():
+                if not everything and key not in THREADED and key != "bench_locks":
+                    continue
+                if only_threaded and key not in THREADED:
+                    continue
+                extra = [] if everything or key not in THREADED else [
+                    f"--benchmark_filter={THREADED[key]}"]
+                print(f"[{target.name} {round_index + 1}/{rounds} {cores.label}] {key} "
+                      f"({count} repetitions) ...", file=sys.stderr)
+                for name, values in run(host, path, arguments + extra, count).items():
+                    by_round.setdefault((cores.label, key, name), {})[round_index] = values
+
     for round_index in range(rounds):
         for cores in core_sets:
-            everything = cores is core_sets[-1]
-            host = (Wine(os.path.dirname(os.path.abspath(bin_dir)), cores, target.build_hint)
-                    if target.wine
-                    else Native(cores))
-            with host:
-                for key, (path, arguments) in paths.items():
-                    if not everything and key not in THREADED and key != "bench_locks":
-                        continue
-                    extra = [] if everything or key not in THREADED else [
-                        f"--benchmark_filter={THREADED[key]}"]
-                    print(f"[{target.name} {round_index + 1}/{rounds} {cores.label}] {key} ...",
-                          file=sys.stderr)
-                    for name, values in run(host, path, arguments + extra, repetitions).items():
-                        samples.setdefault((cores.label, key, name), []).extend(values)
+            run_set(cores, round_index, repetitions, False)
+
+    notes = {}
+    for cores in core_sets:
+        if len(cores.cores) != 1:
+            continue
+        spread = lock_spread(lock_runs(cores.label, by_round))
+        if spread is None or spread <= SPREAD_LIMIT:
+            continue
+        more = repetitions * WIDE_REPETITIONS
+        notes[cores.label] = (f"its rounds of {repetitions} repetitions spread over "
+                              f"{spread:.2f}x, wider than {SPREAD_LIMIT:.1f}x: measured again "
+                              f"with {more} a round")
+        print(f"{target.name}, {cores.label}: {notes[cores.label]}", file=sys.stderr)
+        for name in [key for key in by_round if key[0] == cores.label and key[1] in THREADED
+                     and re.match(THREADED[key[1]], key[2])]:
+            del by_round[name]
+        for round_index in range(rounds):
+            run_set(cores, round_index, more, True)
+
+    samples = {key: [value for index in sorted(rounds_of) for value in rounds_of[index]]
+               for key, rounds_of in by_round.items()}
     medians = {key: (statistics.median(v[0] for v in values),
                      statistics.median(v[1] for v in values))
                for key, values in samples.items()}
-    return medians, samples
+    return medians, samples, by_round, notes
+
+
+def lock_runs(label, by_round):
+    """Each round's (wall, CPU) ratio of the library's 8 writers to the plain
+    lock's, from the medians of that round's repetitions."""
+    library = by_round.get((label,) + threaded("LogLineToFile", 8), {})
+    plain = by_round.get((label,) + threaded("BareWriteUnderLock", 8), {})
+    runs = []
+    for index in sorted(set(library) & set(plain)):
+        ours, theirs = library[index], plain[index]
+        runs.append((statistics.median(v[0] for v in ours) / statistics.median(v[0] for v in theirs),
+                     statistics.median(v[1] for v in ours) / statistics.median(v[1] for v in theirs)))
+    return runs
+
+
+def lock_spread(runs):
+    """The widest distance between two rounds' ratios, wall or CPU."""
+    if len(runs) < 2:
+        return None
+    return max(max(r[i] for r in runs) - min(r[i] for r in runs) for i in (0, 1))
 
 
 def explain_noise(subject, reference, measured, samples):
@@ -366,23 +421,34 @@ def single_table(target, all_cores, medians, samples):
     return rows
 
 
-def lock_table(target, core_sets, medians):
-    """8 writers of the library against the bare write and the plain lock, per core set."""
+def lock_table(target, core_sets, medians, by_round, notes):
+    """8 writers of the library against the bare write and the plain lock, per
+    core set. The ratios are the medians of the rounds' ratios, each round's
+    beside them."""
     rows = []
     for cores in core_sets:
         library = medians.get((cores.label,) + threaded("LogLineToFile", 8))
         bare = medians.get((cores.label,) + threaded("BareWrite", 8))
         plain = medians.get((cores.label,) + threaded("BareWriteUnderLock", 8))
-        if library is None or bare is None or plain is None:
-            rows.append((cores.label,) + ("-",) * 8 + (goal_text(LOCK_GOAL), "not run"))
+        runs = lock_runs(cores.label, by_round)
+        if library is None or bare is None or plain is None or not runs:
+            rows.append((cores.label,) + ("-",) * 9 + (goal_text(LOCK_GOAL), "not run"))
             continue
-        wall, cpu = library[0] / plain[0], library[1] / plain[1]
+        wall = statistics.median(r[0] for r in runs)
+        cpu = statistics.median(r[1] for r in runs)
         verdict = "met"
         if wall > LOCK_GOAL or cpu > LOCK_GOAL:
             verdict = "MISSED: " + explain_lock_miss(cores, medians, library, plain)
+        if cores.label in notes:
+            verdict += "; " + notes[cores.label]
+        spread = lock_spread(runs)
+        if spread is not None and spread > SPREAD_LIMIT:
+            verdict += (f"; the rounds spread over {spread:.2f}x, wider than "
+                        f"{SPREAD_LIMIT:.1f}x")
+        runs_text = ", ".join(f"{r[0]:.2f} / {r[1]:.2f}" for r in runs)
         rows.append((cores.label, ns_text(library[0]), ns_text(library[1]), ns_text(bare[0]),
                      ns_text(bare[1]), ns_text(plain[0]), ns_text(plain[1]), ratio_text(wall),
-                     ratio_text(cpu), goal_text(LOCK_GOAL), verdict))
+                     ratio_text(cpu), runs_text, goal_text(LOCK_GOAL), verdict))
     return rows
 
 
@@ -402,7 +468,8 @@ def explain_lock_miss(cores, medians, library, plain):
 
 def lock_header(target):
     return ("cores", "8 threads: wall ns/line", "CPU ns/line", f"{target.words['bare']}: wall",
-            "CPU", f"{target.words['lock']}: wall", "CPU", "wall ratio", "CPU ratio", "goal", "")
+            "CPU", f"{target.words['lock']}: wall", "CPU", "wall ratio", "CPU ratio",
+            "each round: wall / CPU", "goal", "")
 
 
 def scaling_table(core_sets, medians):
@@ -509,10 +576,10 @@ def main():
     reports = []
     for target in targets:
         bin_dir = args.bin_dir or os.path.join(ROOT, target.build_dir, "bin")
-        medians, samples = measure(target, bin_dir, core_sets, args.rounds, args.repetitions,
-                                   args.locks)
+        medians, samples, by_round, notes = measure(target, bin_dir, core_sets, args.rounds,
+                                                    args.repetitions, args.locks)
         tables = [(SINGLE_HEADER, single_table(target, core_sets[-1].label, medians, samples)),
-                  (lock_header(target), lock_table(target, core_sets, medians)),
+                  (lock_header(target), lock_table(target, core_sets, medians, by_round, notes)),
                   scaling_table(core_sets, medians)]
         if args.locks:
             tables.append(candidates_table(core_sets, medians))

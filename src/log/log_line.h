@@ -22,7 +22,8 @@ inline constexpr size_t kLineBufferSize = 8192;
 inline constexpr size_t kMaxComposedLength = 8189;
 
 // Formats `format` with `args` into `message`, cut at 8190 characters and
-// always NUL-terminated.
+// always NUL-terminated: vsnprintf's bytes, though text with %d, %i, %u, %s
+// and %% alone is formatted without it.
 void FormatLogMessage(char (&message)[kMessageBufferSize], const char* format, va_list args);
 
 // Writes "<tag>  <message>", cut at 8189 characters, and its line end into

@@ -46,7 +46,7 @@ TEST(LogFormat, ConversionsComeOutAsTheLibrarysFormatterWritesThem) {
                                "zu  18446744073709551615\r\n"
                                "hhd  -128\r\n"
                                "lld  -9223372036854775808\r\n" +
-                               i64 + infinities;
+                               i64 + infinities + "d  -2147483648 -7 4294967295 text %|\r\n";
   EXPECT_EQ(ReadFileBytes(home.logFolder() / "gpu-.txt"), expected);
 }
 

@@ -2,7 +2,9 @@
 // cuts and the byte counts that reach the file.
 
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <stdarg.h>
+#include <stdio.h>
 
 #include <string>
 
@@ -101,6 +103,40 @@ TEST(FormatLogMessage, FormatsArguments) {
   EXPECT_EQ(Format("window raw opengl version %d.%d", 4, -6), "window raw opengl version 4.-6");
   EXPECT_EQ(Format("%s", "100%d"), "100%d");
   EXPECT_EQ(Format(""), "");
+}
+
+// The message as the C runtime's formatter alone writes it, cut as
+// FormatLogMessage cuts it.
+std::string FormatByCRuntime(const char* format, ...) {
+  char message[kMessageBufferSize] = {};
+  va_list args;
+  va_start(args, format);
+  vsnprintf(message, kMessageFormatSize, format, args);
+  va_end(args);
+  message[kMessageFormatSize - 1] = '\0';
+  return message;
+}
+
+#define EXPECT_SAME_AS_C_RUNTIME(...) EXPECT_EQ(Format(__VA_ARGS__), FormatByCRuntime(__VA_ARGS__))
+
+// Formats of text, %d, %i, %u, %s and %% are written without the C runtime,
+// and every other goes to it: both give its bytes, at the edges of the
+// integers, the cut, and the formats that must not be taken for simple ones.
+TEST(FormatLogMessage, WritesWhatTheCRuntimeWrites) {
+  const std::string k8189(8189, 'a');
+  EXPECT_SAME_AS_C_RUNTIME("frame %d took %d us", 1234, 5678);
+  EXPECT_SAME_AS_C_RUNTIME("%d %d %d %d %i", 0, -1, INT_MIN, INT_MAX, -42);
+  EXPECT_SAME_AS_C_RUNTIME("%u %u %u", 0u, 7u, UINT_MAX);
+  EXPECT_SAME_AS_C_RUNTIME("100%% of %s, %s.", "it", "");
+  EXPECT_SAME_AS_C_RUNTIME("%s%d", k8189.c_str(), 7);     // 8190: whole
+  EXPECT_SAME_AS_C_RUNTIME("%s%d", k8189.c_str(), 75);    // cut in the number
+  EXPECT_SAME_AS_C_RUNTIME("%s%d", k8189.c_str(), -5);    // cut before the digit
+  EXPECT_SAME_AS_C_RUNTIME("%s%%%%", k8189.c_str());      // cut between the signs
+  EXPECT_SAME_AS_C_RUNTIME("%s!!", k8189.c_str());        // cut in the text
+  EXPECT_SAME_AS_C_RUNTIME("%s%s", k8189.c_str(), "bc");  // cut in the second text
+  EXPECT_SAME_AS_C_RUNTIME("%5d|%-4d|%05d|%+d|% d", 42, 42, 42, 42, 42);
+  EXPECT_SAME_AS_C_RUNTIME("%.2s|%3s|%ld|%lld|%x|%c|%.1f", "abc", "z", 5L, 6LL, 255, 'q', 0.25);
+  EXPECT_SAME_AS_C_RUNTIME("%s then %d", "text", 3);
 }
 
 }  // namespace

@@ -27,6 +27,10 @@ ZN_PROBE_SCENARIO(LogConversions, "log-conversions") {
   // when the processor computes it; spelled out, since a compiler that folds
   // the division may give the NaN of the other sign.
   LogWrite(true, "inf", "%f %f", 1.0 / 0.0, -std::numeric_limits<double>::quiet_NaN());
+  // The conversions the library writes without the runtime, at their edges:
+  // the same bytes on every target.
+  LogWrite(true, "d", "%d %i %u %s %%|%s", static_cast<int>(INT32_MIN), -7,
+           static_cast<unsigned int>(UINT32_MAX), "text", "");
   ::zn::probe::Print("done", 1);
   return 0;
 }
