@@ -38,6 +38,11 @@ char* AppendDecimal(char* out, const char* end, bool negative, unsigned long lon
 // Any other format, a null %s and a message that would be cut answer false
 // at once, and the caller formats from the start with vsnprintf, so that
 // every other case is the C runtime's exactly.
+//
+// (clang-tidy 14's analyser takes `args`, which the caller's va_copy
+// initialised, for an uninitialised va_list once it has analysed another
+// file in the same run; it does not alone.)
+// NOLINTBEGIN(clang-analyzer-valist.Uninitialized)
 bool FormatSimple(char (&message)[kMessageBufferSize], const char* format, va_list args) {
   char* out = message;
   const char* const end = message + kMessageFormatSize - 1;
@@ -83,6 +88,7 @@ bool FormatSimple(char (&message)[kMessageBufferSize], const char* format, va_li
   *out = '\0';
   return true;
 }
+// NOLINTEND(clang-analyzer-valist.Uninitialized)
 
 }  // namespace
 
