@@ -26,9 +26,9 @@ bench-windows-msvc preset). BIN_DIR replaces the target's folder. --cores takes 
 ("0", "0-1", "0-3") or "all", the cores this script may use itself; the
 default is 0, 0-1 and all. --locks also runs bench_locks, the candidates for
 the log's lock, and prints their table. --update-readme runs every target and
-writes its tables into the README's performance section; with --target, only
-that target's tables are run and replaced, and the others are left as they
-are.
+writes its tables into the performance section of docs/performance.md; with
+--target, only that target's tables are run and replaced, and the others are
+left as they are.
 """
 
 import argparse
@@ -59,7 +59,7 @@ class Target:
         self.suffix = suffix
         self.programs = programs  # key: (executable, extra arguments)
         self.rows = rows  # single-thread rows, run on all cores
-        self.heading = heading  # the README heading the tables sit under
+        self.heading = heading  # the docs/performance.md heading the tables sit under
         self.build_hint = build_hint
         self.wine = wine
         self.words = words  # how this target names the floors of the lock rows
@@ -535,7 +535,7 @@ def plain(header, rows):
 
 def update_readme(reports):
     """Replaces each table under its target's heading, found by its first column."""
-    path = os.path.join(ROOT, "README.md")
+    path = os.path.join(ROOT, "docs", "performance.md")
     with open(path) as readme:
         lines = readme.read().split("\n")
     section = lines.index("## Performance")
