@@ -137,6 +137,9 @@ TEST(FormatLogMessage, WritesWhatTheCRuntimeWrites) {
   EXPECT_SAME_AS_C_RUNTIME("%5d|%-4d|%05d|%+d|% d", 42, 42, 42, 42, 42);
   EXPECT_SAME_AS_C_RUNTIME("%.2s|%3s|%ld|%lld|%x|%c|%.1f", "abc", "z", 5L, 6LL, 255, 'q', 0.25);
   EXPECT_SAME_AS_C_RUNTIME("%s then %d", "text", 3);
+  EXPECT_SAME_AS_C_RUNTIME("%s%u", k8189.c_str(), 75u);  // cut in an unsigned number
+  const char* const noText = nullptr;
+  EXPECT_SAME_AS_C_RUNTIME("a %s b", noText);  // a null text: the C runtime's own words
 }
 
 }  // namespace
