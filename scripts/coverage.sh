@@ -45,7 +45,7 @@ LLVM_PROFILE_FILE="$profiles/%p-%m.profraw" ctest --preset coverage -j "$jobs" >
 
 llvm-profdata-19 merge -sparse "$profiles"/*.profraw -o "$build/tests.profdata" 2>>"$log"
 objects=(bin/libznutils.so.1.0.0 bin/zn_unit_tests bin/zn_integration_tests bin/zn_probe
-  bin/zn_loader bin/zninfo bin/zn_tools_tests bin/zn_tools_unit_tests)
+  bin/zn_loader bin/zninfo bin/zn_tools_tests bin/zn_tools_unit_tests bin/zn_backend_tests)
 arguments=("$build/${objects[0]}")
 for object in "${objects[@]:1}"; do arguments+=(-object "$build/$object"); done
 # The build names its sources by ZN_SOURCE_PATH (reproducible builds).

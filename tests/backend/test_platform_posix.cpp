@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -231,6 +232,119 @@ TEST_F(PosixBackend, AVersionQueryThatTheKernelRefusesFails) {
   EXPECT_TRUE(QueryVersion(&record));
   uint32_t major = 0, minor = 0;
   EXPECT_EQ(QueryKernelVersion(&major, &minor), KernelVersionResult::kUnavailable);
+}
+
+// A version record of neither size that Windows takes is refused, as
+// GetVersionExA refuses it.
+TEST_F(PosixBackend, AVersionRecordOfAnotherSizeIsRefused) {
+  VersionRecord record{};
+  record.recordSize = 100;
+  record.majorVersion = 77;
+  EXPECT_FALSE(QueryVersion(&record));
+  EXPECT_EQ(record.majorVersion, 77u);
+  record.recordSize = kPlainVersionRecordSize;
+  EXPECT_TRUE(QueryVersion(&record));
+}
+
+// Sets or unsets an environment variable for the test's lifetime.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    const char* old = getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value != nullptr)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedVariable() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+// The app-data folder: XDG_CONFIG_HOME when it is absolute, else ~/.config;
+// none without a home; "too long" for a buffer it does not fit, which is
+// then left empty.
+TEST_F(PosixBackend, TheAppDataFolderIsXdgsOrTheHomesOrNone) {
+  char buffer[64] = "untouched";
+  {
+    const ScopedVariable xdg("XDG_CONFIG_HOME", "/xdg/config");
+    EXPECT_EQ(GetAppDataFolder(buffer, sizeof(buffer)), FolderResult::kOk);
+    EXPECT_STREQ(buffer, "/xdg/config");
+  }
+  const ScopedVariable relative("XDG_CONFIG_HOME", "relative/config");
+  {
+    const ScopedVariable home("HOME", "/home/zn");
+    EXPECT_EQ(GetAppDataFolder(buffer, sizeof(buffer)), FolderResult::kOk);
+    EXPECT_STREQ(buffer, "/home/zn/.config");
+    EXPECT_EQ(GetAppDataFolder(buffer, 10), FolderResult::kTooLong);
+    EXPECT_STREQ(buffer, "");
+  }
+  {
+    const ScopedVariable home("HOME", "");
+    EXPECT_EQ(GetAppDataFolder(buffer, sizeof(buffer)), FolderResult::kUnavailable);
+  }
+  {
+    const ScopedVariable home("HOME", nullptr);
+    EXPECT_EQ(GetAppDataFolder(buffer, sizeof(buffer)), FolderResult::kUnavailable);
+  }
+}
+
+// An environment value that is unset, empty or too long for the buffer is
+// none, and the buffer is left as it was.
+TEST_F(PosixBackend, AnEnvironmentValueIsWholeOrNone) {
+  char buffer[8] = "old";
+  {
+    const ScopedVariable value("ZN_BACKEND_TEST", "1234567");
+    EXPECT_TRUE(GetEnvironmentValue("ZN_BACKEND_TEST", buffer, sizeof(buffer)));
+    EXPECT_STREQ(buffer, "1234567");
+  }
+  strcpy(buffer, "old");
+  {
+    const ScopedVariable value("ZN_BACKEND_TEST", "12345678");
+    EXPECT_FALSE(GetEnvironmentValue("ZN_BACKEND_TEST", buffer, sizeof(buffer)));
+  }
+  {
+    const ScopedVariable value("ZN_BACKEND_TEST", "");
+    EXPECT_FALSE(GetEnvironmentValue("ZN_BACKEND_TEST", buffer, sizeof(buffer)));
+  }
+  {
+    const ScopedVariable value("ZN_BACKEND_TEST", nullptr);
+    EXPECT_FALSE(GetEnvironmentValue("ZN_BACKEND_TEST", buffer, sizeof(buffer)));
+  }
+  EXPECT_STREQ(buffer, "old");
+}
+
+// The size of a handle that names no open file cannot be had.
+TEST_F(PosixBackend, TheSizeOfNoFileFails) {
+  uint64_t size = 7;
+  EXPECT_FALSE(FileSizeOf(kInvalidFile, &size));
+  EXPECT_EQ(size, 7u);
+}
+
+// One-time work runs once: a later call finds it done and returns at once.
+TEST_F(PosixBackend, OneTimeWorkRunsOnce) {
+  static int runs = 0;
+  OnceFlag flag{};
+  runs = 0;
+  const OnceWork work = [](void*) noexcept { ++runs; };
+  CallOnce(&flag, work, nullptr);
+  CallOnce(&flag, work, nullptr);
+  EXPECT_EQ(runs, 1);
+  ResetOnceFlag(&flag);
+  CallOnce(&flag, work, nullptr);
+  EXPECT_EQ(runs, 2);
 }
 
 }  // namespace
