@@ -55,8 +55,11 @@ clone() {
 build() {
   local source=$1 preset=$2 extra=()
   [ "$preset" != windows-msvc ] || extra=(-DZN_MSVC_STL_DIR="${3:-$stl_dir}")
+  # What gets installed: the library, zninfo, and on Linux zninfo's manual page.
+  local targets=(znutils zninfo)
+  [ "$preset" != release ] || targets+=(zninfo_manpage)
   (cd "$source" && cmake --preset "$preset" -DZN_TESTS=OFF "${extra[@]}" >/dev/null &&
-     cmake --build --preset "$preset" -j "$jobs" --target znutils zninfo >/dev/null)
+     cmake --build --preset "$preset" -j "$jobs" --target "${targets[@]}" >/dev/null)
 }
 
 # install BUILD_TREE FOLDER: the ordinary install, the symbols component and
