@@ -142,5 +142,12 @@ TEST(FormatLogMessage, WritesWhatTheCRuntimeWrites) {
   EXPECT_SAME_AS_C_RUNTIME("a %s b", noText);  // a null text: the C runtime's own words
 }
 
+// A text the C runtime cannot write (a wide character that the process's C
+// locale does not spell): it stops there and answers -1; what it wrote
+// before stays, and the message still ends.
+TEST(FormatLogMessage, AFormatTheCRuntimeRefusesKeepsWhatItWrote) {
+  EXPECT_EQ(Format("before %ls after", L"\u20AC"), "before ");
+}
+
 }  // namespace
 }  // namespace zn::log
