@@ -28,6 +28,9 @@ struct FileError {
   // its settings file for a moment while it loads: the same call may work a
   // moment later. Only MoveFileOver says so.
   bool busy = false;
+  // What the path names is there but no regular file (a FIFO, a device, a
+  // folder): `text` says what it is. Only OpenForReadingShared says so.
+  bool notAFile = false;
 };
 
 // Opens an existing file for reading without keeping anyone out: a process

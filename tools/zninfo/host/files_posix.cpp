@@ -55,6 +55,7 @@ const char* KindOfEntry(mode_t mode) {
 FileHandle NotAFile(mode_t mode, FileError* error) {
   if (error != nullptr) {
     error->code = EINVAL;
+    error->notAFile = true;
     snprintf(error->text, sizeof(error->text), "it is %s, not a file", KindOfEntry(mode));
   }
   return platform::kInvalidFile;

@@ -79,8 +79,10 @@ FileHandle OpenForReadingShared(const char* path, FileError* error) {
     const DWORD attributes =
         wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
     if (error != nullptr && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      error->notAFile = true;
       snprintf(error->text, sizeof(error->text), "it is a folder, not a file");
+    }
     return file;
   }
   const DWORD type = GetFileType(ToHandle(file));
@@ -88,6 +90,7 @@ FileHandle OpenForReadingShared(const char* path, FileError* error) {
   CloseHandle(ToHandle(file));
   if (error != nullptr) {
     error->code = ERROR_BAD_FILE_TYPE;
+    error->notAFile = true;
     snprintf(error->text, sizeof(error->text), "it is %s, not a file",
              type == FILE_TYPE_PIPE ? "a pipe" : "a device");
   }

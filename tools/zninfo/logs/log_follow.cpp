@@ -128,13 +128,9 @@ void FollowLogFile(const std::string& path, size_t initialLines,
   // Something that is there but no file (a FIFO, a folder) is named as what
   // it is; a file that cannot be read for a moment is tried again.
   if (!first.read) {
-    const std::string notAFile = ", not a file";
-    const bool isNoFile =
-        first.why.size() > notAFile.size() &&
-        first.why.compare(first.why.size() - notAFile.size(), notAFile.size(), notAFile) == 0;
     if (!first.exists)
       notice("waiting for " + path + " to appear");
-    else if (isNoFile)
+    else if (first.notAFile)
       notice(path + ": " + first.why + "; waiting for a file to take its place");
     else
       notice(path + " cannot be read (" + first.why + "); trying again");

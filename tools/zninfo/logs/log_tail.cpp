@@ -119,6 +119,7 @@ LogTail ReadLogTail(const std::string& path, size_t count, uint32_t block) {
   if (!file.IsValid()) {
     tail.exists = platform::PathExists(path.c_str());
     tail.why = error.text;
+    tail.notAFile = error.notAFile;
     return tail;
   }
   tail.exists = true;

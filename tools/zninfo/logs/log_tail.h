@@ -31,9 +31,10 @@ struct LogTail {
   bool exists = false;  // false: there is no such file
   bool read = false;    // false: it cannot be read (`why`)
   std::string why;
-  std::string bytes;  // the lines asked for, exactly as the file holds them
-  bool cut = false;   // the first line of `bytes` is the end of a longer one
-  uint64_t end = 0;   // the offset in the file where `bytes` end
+  bool notAFile = false;  // what is there is no regular file (`why` says what)
+  std::string bytes;      // the lines asked for, exactly as the file holds them
+  bool cut = false;       // the first line of `bytes` is the end of a longer one
+  uint64_t end = 0;       // the offset in the file where `bytes` end
   FileIdentity identity;
 };
 
