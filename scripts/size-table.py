@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
 """size-table.py - measures the installed files and writes README's size table.
 
-Builds what gets installed (the library and zninfo, no tests) of the three
-presets that packages come from - release (Linux), windows-release (the
-mingw-w64 DLL) and windows-msvc (the MSVC-ABI DLL) - each in a tree of its
-own under build/size/, installs each twice, with and without --strip, as
-README says, and prints the table of the installed files' sizes in bytes.
+Builds what gets installed (the library and zninfo) of the three presets
+that packages come from - release (Linux), windows-release (the mingw-w64 DLL)
+and windows-msvc (the MSVC-ABI DLL) - each in the preset's own tree
+(build/<preset>, configured by the preset if it is not there yet), installs
+each twice, with and without --strip, as README says, and prints the table of
+the installed files' sizes in bytes. A tree that the test command built
+already costs nothing more; one built with the tests installs the same bytes
+as one without (scripts/check-reproducible.sh compares them). The sizes
+without --strip hold the tree's own path (the debug information names the
+build folder), so they are measured where a preset puts its tree.
 
 usage: scripts/size-table.py [--update-readme | --check] [--jobs N]
 
@@ -43,13 +48,17 @@ def run(command):
 
 
 def build_and_install(preset, jobs):
-    """The preset built without tests; its stripped and unstripped install trees."""
-    tree = os.path.join(ROOT, "build", "size", preset)
-    configure = ["cmake", "--preset", preset, "-B", tree, "-DZN_TESTS=OFF"]
+    """The preset built; its stripped and unstripped install trees."""
+    tree = os.path.join(ROOT, "build", preset)
+    configure = ["cmake", "--preset", preset]
+    targets = ["znutils", "zninfo"] + (["zninfo_manpage"] if preset == "release" else [])
     if preset == "windows-msvc" and os.environ.get("ZN_MSVC_STL_DIR"):
         configure.append("-DZN_MSVC_STL_DIR=" + os.environ["ZN_MSVC_STL_DIR"])
-    run(configure)
-    run(["cmake", "--build", tree, "-j", str(jobs)])
+    # A tree of the test command's is built already: configuring it again
+    # could change its cache, so it is only built.
+    if not os.path.isfile(os.path.join(tree, "CMakeCache.txt")):
+        run(configure)
+    run(["cmake", "--build", tree, "-j", str(jobs), "--target"] + targets)
     prefixes = {}
     for kind, extra in (("stripped", ["--strip"]), ("unstripped", [])):
         prefix = os.path.join(tree, "install-" + kind)

@@ -126,6 +126,16 @@ else
   echo "=== windows-msvc SKIPPED: $msvc_skipped ==="
 fi
 
+# README's size table is a measurement: the three presets' own trees
+# (release and windows-msvc are built above; windows-release is then the
+# first of the two builds below).
+if [ -z "$msvc_skipped" ]; then
+  echo "=== size table ==="
+  ZN_MSVC_STL_DIR="$stl_dir" scripts/size-table.py --check --jobs "$jobs" >/dev/null \
+    2>build/size-table.log || { cat build/size-table.log >&2; exit 1; }
+  echo "README's size table: as measured"
+fi
+
 # Two builds of the commit, in two folders, must give the same installed
 # bytes: the release and windows-msvc trees above are the first build of
 # theirs, the second is a fresh clone built without the tests.
