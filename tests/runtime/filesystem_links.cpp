@@ -113,4 +113,31 @@ TEST_F(SymbolicLinks, CreateDirectoryOverALinkLooksAtItsTarget) {
   }
 }
 
+// remove takes the link itself and leaves its target.
+TEST_F(SymbolicLinks, RemoveTakesTheLinkNotItsTarget) {
+  struct Case {
+    const char* what;
+    bool directoryLink;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"a file's link", false, "file"},
+      {"a folder's link", true, "folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path target = root_ / c.target;
+    const fs::path link = MakeLinkEntry(c.directoryLink);
+    {
+      const zn_test::ScopedSymbolicLink symbolicLink(link, target);
+      std::error_code error;
+      EXPECT_TRUE(fs::remove(link, error));
+      EXPECT_FALSE(error) << error.message();
+    }
+    EXPECT_EQ(GetFileAttributesW(link.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesW(target.c_str()), INVALID_FILE_ATTRIBUTES);
+    RemoveLinkEntry();
+  }
+}
+
 }  // namespace
