@@ -53,21 +53,22 @@ class SymbolicLinks : public ::testing::Test {
   fs::path root_;
 };
 
+struct LinkCase {
+  const char* what;
+  bool directoryLink;  // made with SYMBOLIC_LINK_FLAG_DIRECTORY
+  const char* target;
+};
+
 // symlink_status and is_symlink see the link itself, by its reparse tag;
 // status and file_size follow it to the target.
 TEST_F(SymbolicLinks, SymlinkStatusSeesTheLinkAndStatusItsTarget) {
-  struct Case {
-    const char* what;
-    bool directoryLink;
-    const char* target;
-  };
-  const Case cases[] = {
+  const LinkCase cases[] = {
       {"a file's link", false, "file"},
       {"a folder's link", true, "folder"},
       {"a folder link to a file", true, "file"},
       {"a file link to a folder", false, "folder"},
   };
-  for (const Case& c : cases) {
+  for (const LinkCase& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path target = root_ / c.target;
     const fs::path link = MakeLinkEntry(c.directoryLink);
@@ -115,16 +116,11 @@ TEST_F(SymbolicLinks, CreateDirectoryOverALinkLooksAtItsTarget) {
 
 // remove takes the link itself and leaves its target.
 TEST_F(SymbolicLinks, RemoveTakesTheLinkNotItsTarget) {
-  struct Case {
-    const char* what;
-    bool directoryLink;
-    const char* target;
-  };
-  const Case cases[] = {
+  const LinkCase cases[] = {
       {"a file's link", false, "file"},
       {"a folder's link", true, "folder"},
   };
-  for (const Case& c : cases) {
+  for (const LinkCase& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path target = root_ / c.target;
     const fs::path link = MakeLinkEntry(c.directoryLink);

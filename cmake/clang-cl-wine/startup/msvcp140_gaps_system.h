@@ -4,7 +4,8 @@
 // gives kernel32's, and every module links that; a test program that
 // defines all of these itself is answered as the system it stands in for
 // would answer (a Windows volume's symbolic links, which Wine cannot show).
-// No module exports these names.
+// One that defined only some would link msvcp140_gaps_system.cpp too, and
+// fail on the names defined twice. No module exports these names.
 
 #pragma once
 
