@@ -73,21 +73,60 @@ TEST_F(Filesystem, CreateDirectoryTellsWhatItFound) {
   EXPECT_THROW(fs::create_directories(file / "below"), fs::filesystem_error);
 }
 
+// Holds a file as another program may while it is removed: mapped into
+// memory (the system refuses to delete it), or open without
+// FILE_SHARE_DELETE (it cannot even be opened to be deleted).
+class HeldFile {
+ public:
+  enum Hold { kNotHeld, kMapped, kOpenWithoutDeleteSharing };
+
+  HeldFile(const fs::path& path, Hold hold) {
+    if (hold == kNotHeld) return;
+    const DWORD share = FILE_SHARE_READ | (hold == kMapped ? FILE_SHARE_DELETE : 0);
+    file_ = CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(file_, INVALID_HANDLE_VALUE) << GetLastError();
+    if (hold != kMapped) return;
+    mapping_ = CreateFileMappingW(file_, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    EXPECT_NE(mapping_, nullptr) << GetLastError();
+    view_ = MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 0);
+    EXPECT_NE(view_, nullptr) << GetLastError();
+  }
+  ~HeldFile() {
+    if (view_ != nullptr) UnmapViewOfFile(view_);
+    if (mapping_ != nullptr) CloseHandle(mapping_);
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+ private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  HANDLE mapping_ = nullptr;
+  void* view_ = nullptr;
+};
+
+// What remove cannot take stays as it was, read-only included: where the
+// system has no POSIX deletion (Wine 8, Windows before 10), the read-only
+// attribute is cleared for the attempt and must be put back.
 TEST_F(Filesystem, RemoveTakesWhatIsThereAndSaysWhatItDid) {
   struct Case {
     const char* what;
     bool readOnly;
     bool directory;
     bool withChild;
+    HeldFile::Hold hold;
     bool removed;
     bool fails;
   };
   const Case cases[] = {
-      {"a file", false, false, false, true, false},
-      {"a read-only file", true, false, false, true, false},
-      {"an empty directory", false, true, false, true, false},
-      {"a read-only empty directory", true, true, false, true, false},
-      {"a directory with a file in it", false, true, true, false, true},
+      {"a file", false, false, false, HeldFile::kNotHeld, true, false},
+      {"a read-only file", true, false, false, HeldFile::kNotHeld, true, false},
+      {"an empty directory", false, true, false, HeldFile::kNotHeld, true, false},
+      {"a read-only empty directory", true, true, false, HeldFile::kNotHeld, true, false},
+      {"a directory with a file in it", false, true, true, HeldFile::kNotHeld, false, true},
+      {"a read-only file mapped into memory", true, false, false, HeldFile::kMapped, false, true},
+      {"a read-only file open without delete sharing", true, false, false,
+       HeldFile::kOpenWithoutDeleteSharing, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -99,10 +138,15 @@ TEST_F(Filesystem, RemoveTakesWhatIsThereAndSaysWhatItDid) {
       Write("file", "x");
     }
     if (c.readOnly) ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
-    std::error_code error;
-    EXPECT_EQ(fs::remove(path, error), c.removed);
-    EXPECT_EQ(static_cast<bool>(error), c.fails) << error.message();
+    {
+      const HeldFile held(path, c.hold);
+      std::error_code error;
+      EXPECT_EQ(fs::remove(path, error), c.removed);
+      EXPECT_EQ(static_cast<bool>(error), c.fails) << error.message();
+    }
     EXPECT_EQ(fs::exists(path), !c.removed);
+    if (!c.removed)
+      EXPECT_EQ((GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY) != 0, c.readOnly);
     TearDown();
     SetUp();
   }

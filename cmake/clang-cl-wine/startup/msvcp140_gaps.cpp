@@ -5,7 +5,9 @@
 // name in the process's msvcp140.dll and calls that where there is one; only
 // where there is none does it do the work itself, over kernel32, as the
 // runtime's own does. Those that Visual C++ links from its import library's
-// static part, which no DLL exports, always do the work.
+// static part, which no DLL exports, always do the work. Files and the
+// system's exports are reached through msvcp140_gaps_system.h only, so that
+// a test program can stand a Windows file system in for Wine's.
 
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
@@ -21,7 +23,11 @@
 #include <atomic>
 #include <xfacet>
 
+#include "msvcp140_gaps_system.h"
+
 namespace {
+
+namespace sys = zn_gaps_system;
 
 // The process's msvcp140.dll's export of one name, looked up once. The DLL
 // is normally loaded already, by the module's other imports of it; if not,
@@ -49,7 +55,7 @@ class SystemExport {
     if (runtime == nullptr)
       runtime = LoadLibraryExW(L"msvcp140.dll", nullptr,
                                LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return runtime != nullptr ? GetProcAddress(runtime, name_) : nullptr;
+    return runtime != nullptr ? sys::GetProcAddress(runtime, name_) : nullptr;
   }
 
   const char* name_;
@@ -198,10 +204,10 @@ __std_win_error __stdcall __std_fs_directory_iterator_open(const wchar_t* pathSp
                                                            __std_fs_dir_handle* handle,
                                                            __std_fs_find_data* results) noexcept {
   ZN_CALL_SYSTEM_EXPORT(__std_fs_directory_iterator_open, pathSpec, handle, results);
-  if (*handle != __std_fs_dir_handle::_Invalid) FindClose(reinterpret_cast<HANDLE>(*handle));
+  if (*handle != __std_fs_dir_handle::_Invalid) sys::FindClose(reinterpret_cast<HANDLE>(*handle));
   WIN32_FIND_DATAW data;
   const HANDLE found =
-      FindFirstFileExW(pathSpec, FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+      sys::FindFirstFileExW(pathSpec, FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
   *handle = static_cast<__std_fs_dir_handle>(reinterpret_cast<intptr_t>(found));
   if (found == INVALID_HANDLE_VALUE) return LastError();
   CopyFindData(data, results);
@@ -212,14 +218,14 @@ __std_win_error __stdcall __std_fs_directory_iterator_advance(
     __std_fs_dir_handle handle, __std_fs_find_data* results) noexcept {
   ZN_CALL_SYSTEM_EXPORT(__std_fs_directory_iterator_advance, handle, results);
   WIN32_FIND_DATAW data;
-  if (!FindNextFileW(reinterpret_cast<HANDLE>(handle), &data)) return LastError();
+  if (!sys::FindNextFileW(reinterpret_cast<HANDLE>(handle), &data)) return LastError();
   CopyFindData(data, results);
   return __std_win_error::_Success;
 }
 
 void __stdcall __std_fs_directory_iterator_close(__std_fs_dir_handle handle) noexcept {
   ZN_CALL_SYSTEM_EXPORT(__std_fs_directory_iterator_close, handle);
-  if (handle != __std_fs_dir_handle::_Invalid) FindClose(reinterpret_cast<HANDLE>(handle));
+  if (handle != __std_fs_dir_handle::_Invalid) sys::FindClose(reinterpret_cast<HANDLE>(handle));
 }
 
 // Attributes, size and time come from the directory entry; a link's target
@@ -235,7 +241,7 @@ __std_win_error __stdcall __std_fs_get_stats(const wchar_t* path, __std_fs_stats
   };
   unsigned long available = 0;
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return LastError();
+  if (!sys::GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return LastError();
   const bool isLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   const bool follow = wants(Flags::_Follow_symlinks);
   stats->_Attributes = static_cast<__std_fs_file_attr>(data.dwFileAttributes);
@@ -253,17 +259,17 @@ __std_win_error __stdcall __std_fs_get_stats(const wchar_t* path, __std_fs_stats
   const bool wantsTag = isLink && !follow && wants(Flags::_Reparse_tag);
   if (wants(Flags::_Link_count) || (isLink && follow) || wantsTag) {
     const DWORD linkFlag = follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT;
-    const HANDLE file = CreateFileW(path, FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | linkFlag, nullptr);
+    const HANDLE file = sys::CreateFileW(
+        path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | linkFlag, nullptr);
     if (file == INVALID_HANDLE_VALUE) return LastError();
     BY_HANDLE_FILE_INFORMATION info;
     FILE_ATTRIBUTE_TAG_INFO tag{};
-    BOOL ok = GetFileInformationByHandle(file, &info);
+    BOOL ok = sys::GetFileInformationByHandle(file, &info);
     if (ok && wantsTag)
-      ok = GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof(tag));
+      ok = sys::GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof(tag));
     const __std_win_error error = ok ? __std_win_error::_Success : LastError();
-    CloseHandle(file);
+    sys::CloseHandle(file);
     if (!ok) return error;
     stats->_Attributes = static_cast<__std_fs_file_attr>(info.dwFileAttributes);
     stats->_File_size =
@@ -282,15 +288,15 @@ __std_win_error __stdcall __std_fs_get_stats(const wchar_t* path, __std_fs_stats
 // std::filesystem::resize_file: the end of the file moved to the new size.
 __std_win_error __stdcall __std_fs_resize_file(const wchar_t* target, uintmax_t newSize) noexcept {
   ZN_CALL_SYSTEM_EXPORT(__std_fs_resize_file, target, newSize);
-  const HANDLE file =
-      CreateFileW(target, FILE_WRITE_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE file = sys::CreateFileW(target, FILE_WRITE_DATA,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastError();
   LARGE_INTEGER size;
   size.QuadPart = static_cast<LONGLONG>(newSize);
-  const BOOL ok = SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+  const BOOL ok = sys::SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && sys::SetEndOfFile(file);
   const __std_win_error error = ok ? __std_win_error::_Success : LastError();
-  CloseHandle(file);
+  sys::CloseHandle(file);
   return error;
 }
 
@@ -307,20 +313,20 @@ __std_fs_convert_result __stdcall __std_fs_convert_wide_to_narrow_replace_chars(
 __std_fs_create_directory_result __stdcall __std_fs_create_directory(
     const wchar_t* directory) noexcept {
   ZN_CALL_SYSTEM_EXPORT(__std_fs_create_directory, directory);
-  if (CreateDirectoryW(directory, nullptr)) return {true, __std_win_error::_Success};
+  if (sys::CreateDirectoryW(directory, nullptr)) return {true, __std_win_error::_Success};
   const __std_win_error error = LastError();
   if (error != __std_win_error::_Already_exists) return {false, error};
   // Only an existing directory (or a link to one) is no failure; a file of
   // that name is.
-  const DWORD attributes = GetFileAttributesW(directory);
+  const DWORD attributes = sys::GetFileAttributesW(directory);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    const HANDLE target = CreateFileW(directory, FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE target = sys::CreateFileW(
+        directory, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (target == INVALID_HANDLE_VALUE) return {false, LastError()};
     BY_HANDLE_FILE_INFORMATION info;
-    const BOOL ok = GetFileInformationByHandle(target, &info);
-    CloseHandle(target);
+    const BOOL ok = sys::GetFileInformationByHandle(target, &info);
+    sys::CloseHandle(target);
     if (ok && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
       return {false, __std_win_error::_Success};
   }
@@ -333,10 +339,10 @@ __std_fs_create_directory_result __stdcall __std_fs_create_directory(
 // the two.
 __std_fs_remove_result __stdcall __std_fs_remove(const wchar_t* target) noexcept {
   ZN_CALL_SYSTEM_EXPORT(__std_fs_remove, target);
-  const HANDLE file =
-      CreateFileW(target, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE file = sys::CreateFileW(
+      target, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const __std_win_error error = LastError();
     if (error == __std_win_error::_File_not_found || error == __std_win_error::_Path_not_found)
@@ -348,9 +354,9 @@ __std_fs_remove_result __stdcall __std_fs_remove(const wchar_t* target) noexcept
   struct {
     DWORD Flags;
   } dispositionEx = {0x1 | 0x2 | 0x10};  // DELETE | POSIX_SEMANTICS | IGNORE_READONLY_ATTRIBUTE
-  if (SetFileInformationByHandle(file, FileDispositionInfoEx, &dispositionEx,
-                                 sizeof(dispositionEx))) {
-    CloseHandle(file);
+  if (sys::SetFileInformationByHandle(file, FileDispositionInfoEx, &dispositionEx,
+                                      sizeof(dispositionEx))) {
+    sys::CloseHandle(file);
     return {true, __std_win_error::_Success};
   }
   __std_win_error error = LastError();
@@ -360,22 +366,24 @@ __std_fs_remove_result __stdcall __std_fs_remove(const wchar_t* target) noexcept
     // if the file stays.
     FILE_BASIC_INFO basic;
     bool cleared = false;
-    if (GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof(basic)) &&
+    if (sys::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof(basic)) &&
         (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
       FILE_BASIC_INFO writable = basic;
       writable.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
       if (writable.FileAttributes == 0) writable.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-      cleared = SetFileInformationByHandle(file, FileBasicInfo, &writable, sizeof(writable)) != 0;
+      cleared =
+          sys::SetFileInformationByHandle(file, FileBasicInfo, &writable, sizeof(writable)) != 0;
     }
     FILE_DISPOSITION_INFO disposition = {TRUE};
-    if (SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition))) {
-      CloseHandle(file);
+    if (sys::SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                        sizeof(disposition))) {
+      sys::CloseHandle(file);
       return {true, __std_win_error::_Success};
     }
     error = LastError();
-    if (cleared) SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof(basic));
+    if (cleared) sys::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof(basic));
   }
-  CloseHandle(file);
+  sys::CloseHandle(file);
   return {false, error};
 }
 
@@ -389,13 +397,13 @@ __std_fs_copy_file_result __stdcall __std_fs_copy_file(const wchar_t* source, co
   using Options = __std_fs_copy_options;
   const int existing = static_cast<int>(options) & static_cast<int>(Options::_Existing_mask);
   const auto identity = [](const wchar_t* path, BY_HANDLE_FILE_INFORMATION* info) {
-    const HANDLE file = CreateFileW(path, FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file = sys::CreateFileW(
+        path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return LastError();
-    const BOOL ok = GetFileInformationByHandle(file, info);
+    const BOOL ok = sys::GetFileInformationByHandle(file, info);
     const __std_win_error error = ok ? __std_win_error::_Success : LastError();
-    CloseHandle(file);
+    sys::CloseHandle(file);
     return error;
   };
   BY_HANDLE_FILE_INFORMATION from;
@@ -422,7 +430,7 @@ __std_fs_copy_file_result __stdcall __std_fs_copy_file(const wchar_t* source, co
       return {false, __std_win_error::_Success};
     if (existing == 0) return {false, __std_win_error::_File_exists};
   }
-  if (CopyFileW(source, target, targetExists ? FALSE : TRUE))
+  if (sys::CopyFileW(source, target, targetExists ? FALSE : TRUE))
     return {true, __std_win_error::_Success};
   return {false, LastError()};
 }
