@@ -87,6 +87,19 @@ case ",$sanitizers," in
   ;;
 esac
 
+# --- A home too long for the library's paths ----------------------------------
+# The library refuses a maker folder that does not fit its paths rather than
+# cut it: it reads no settings file, and zninfo names none.
+long=$work/$(printf '%01100d' 0)
+HOME=$long "$zninfo" --json >"$work/out.json" 2>"$work/err.txt" ||
+  fail "zninfo with a long home exited $?: $(cat "$work/err.txt")"
+python3 -c 'import json, sys
+r = json.load(open(sys.argv[1]))
+assert r["makerFolder"] == {"path": "", "exists": False}, r["makerFolder"]
+assert r["settingsFile"]["path"] == "" and r["settingsFile"]["state"] == "absent", r["settingsFile"]
+assert r["config"]["gpuVersion"] == 0, r["config"]' "$work/out.json" ||
+  fail "zninfo with a long home: $(cat "$work/out.json")"
+
 # --- A redacted report as text -----------------------------------------------
 # The profile folder that the paths are made of reads <profile>, in the text
 # as in the JSON.

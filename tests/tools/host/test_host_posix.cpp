@@ -422,9 +422,9 @@ TEST_F(HostProbe, EachFailureSaysWhyAndAHeldFileIsFound) {
              "4: FLOCK  ADVISORY  WRITE 79 not-a-device 0 EOF\n" + LockOfTheLog(getpid()));
   EXPECT_EQ(ProbeLogFile(log_, &why), LogFileAccess::kFree) << "waiting, foreign or own locks";
   // A lock of another file on the log's disk, or of the same inode number on
-  // another disk of the same driver, is not the log's.
+  // another disk of the same driver or of another driver, is not the log's.
   WriteLocks("\n" + LockOf(80, Major(), Minor(), Inode() + 1) +
-             LockOf(81, Major(), Minor() + 1, Inode()));
+             LockOf(81, Major(), Minor() + 1, Inode()) + LockOf(82, Major() + 1, Minor(), Inode()));
   EXPECT_EQ(ProbeLogFile(log_, &why), LogFileAccess::kFree) << "other files' locks";
   WriteLocks("1: POSIX  ADVISORY  WRITE 77 00:00:1 0 EOF\n" + LockOfTheLog(4242));
   EXPECT_EQ(ProbeLogFile(log_, &why), LogFileAccess::kHeld);
