@@ -440,6 +440,32 @@ TEST_F(PosixFiles, TheNewFileTakesTheOldOnesOwnerAndGroup) {
     EXPECT_FALSE(TakeOverAccess(file, path.c_str(), old.c_str(), &error));
     EXPECT_EQ(error.code, static_cast<uint32_t>(EIO));
   }
+  // Anyone but root may not give a file to another owner, and a file system
+  // may refuse permissions (some network shares): the take-over fails with
+  // the system's reason, never a file left with permissions of its own.
+  struct Refusal {
+    const char* name;
+    void (*refuse)(FileCalls*);
+    const char* oldFile;
+  };
+  const Refusal refusals[] = {
+      {"owner",
+       [](FileCalls* c) { c->fchown = [](int, uid_t, gid_t) { return errno = EPERM, -1; }; },
+       old.c_str()},
+      {"mode", [](FileCalls* c) { c->fchmod = [](int, mode_t) { return errno = EPERM, -1; }; },
+       old.c_str()},
+      {"mode of a new file",
+       [](FileCalls* c) { c->fchmod = [](int, mode_t) { return errno = EPERM, -1; }; }, nullptr},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    ScopedCalls<FileCalls> calls(g_fileCalls);
+    r.refuse(&g_fileCalls);
+    error = FileError();
+    EXPECT_FALSE(TakeOverAccess(file, path.c_str(), r.oldFile, &error));
+    EXPECT_EQ(error.code, static_cast<uint32_t>(EPERM));
+    EXPECT_STREQ(error.text, strerror(EPERM));
+  }
   struct stat info;
   ASSERT_EQ(fstat(static_cast<int>(file), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);  // only its owner's until the take-over

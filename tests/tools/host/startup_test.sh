@@ -68,6 +68,8 @@ untouched "zninfo without its library"
 case ",$sanitizers," in
 *,undefined,*) echo "the runs with too few files are left out under UBSan" ;;
 *)
+  # ulimit -n is not POSIX, but dash and bash have it.
+  # shellcheck disable=SC3045
   (ulimit -n 4 && exec "$zninfo") >"$work/out.txt" 2>"$work/err.txt" ||
     fail "zninfo with one file left exited $?: $(cat "$work/err.txt")"
   note="Note: what the library prints goes to standard output as it is: a copy of standard output cannot be had (Too many open files)"
@@ -78,6 +80,7 @@ case ",$sanitizers," in
     fail "with one file left the library's notice is not where the note says: $(cat "$work/out.txt")"
   untouched "zninfo with one file left"
 
+  # shellcheck disable=SC3045
   (ulimit -n 5 && exec "$zninfo") >"$work/out.txt" 2>"$work/err.txt"
   status=$?
   [ "$status" -eq 2 ] || fail "zninfo with two files left exited $status"

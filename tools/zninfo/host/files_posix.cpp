@@ -24,6 +24,8 @@ FileCalls g_fileCalls = {
     ::write,
     ::fsync,
     ::link,
+    ::fchmod,
+    ::fchown,
     ::fopen,
 };
 
@@ -255,15 +257,15 @@ bool TakeOverAccess(FileHandle file, const char* /*newFile*/, const char* oldFil
   struct stat old;
   if (oldFile == nullptr || g_fileCalls.stat(oldFile, &old) != 0) {
     if (oldFile != nullptr && errno != ENOENT) return Fail(error);
-    if (fchmod(fd, NewFileMode()) != 0) return Fail(error);
+    if (g_fileCalls.fchmod(fd, NewFileMode()) != 0) return Fail(error);
     return true;
   }
   struct stat now;
   if (g_fileCalls.fstat(fd, &now) != 0) return Fail(error);
   if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
-      fchown(fd, old.st_uid, old.st_gid) != 0)
+      g_fileCalls.fchown(fd, old.st_uid, old.st_gid) != 0)
     return Fail(error);
-  if (fchmod(fd, old.st_mode & 07777) != 0) return Fail(error);
+  if (g_fileCalls.fchmod(fd, old.st_mode & 07777) != 0) return Fail(error);
   return true;
 }
 
