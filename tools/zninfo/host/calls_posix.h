@@ -2,7 +2,8 @@
 // host layer call (host_posix.cpp, log_probe_posix.cpp) and the X display's
 // query, the user's identity and the memory (machine/displays_posix.cpp,
 // identity_posix.cpp, processor_memory_locale_posix.cpp), as a table that a test may swap, so
-// that each failure branch runs: the stream capture, the library's loading,
+// that each failure branch runs: the stream capture, zninfo's own writes to
+// its standard output and error, the library's loading,
 // the kernel's list of locks, libX11 and what the X server answers, the
 // user's and the machine's names.
 //
@@ -24,6 +25,7 @@ struct PosixCalls {
   FILE* (*tmpfile)();
   int (*dup)(int fd);
   int (*dup2)(int from, int to);
+  ssize_t (*write)(int fd, const void* data, size_t size);
   ssize_t (*readlink)(const char* path, char* buffer, size_t size);
   int (*access)(const char* path, int mode);
   void* (*dlopen)(const char* file, int flags);

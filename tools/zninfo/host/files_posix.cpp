@@ -20,7 +20,12 @@ FileCalls g_fileCalls = {
     [](const char* path, struct stat* info) { return ::stat(path, info); },
     [](const char* path, struct stat* info) { return ::lstat(path, info); },
     ::readlink,
+    ::read,
     ::write,
+    ::fsync,
+    ::link,
+    ::fchmod,
+    ::fchown,
     ::fopen,
 };
 
@@ -98,7 +103,7 @@ FileHandle OpenForReadingShared(const char* path, FileError* error) {
 bool ReadSome(FileHandle file, void* buffer, uint32_t size, uint32_t* count, FileError* error) {
   ssize_t got;
   do {
-    got = read(static_cast<int>(file), buffer, size);
+    got = g_fileCalls.read(static_cast<int>(file), buffer, size);
   } while (got < 0 && errno == EINTR);
   if (got < 0) return Fail(error);
   *count = static_cast<uint32_t>(got);
@@ -111,7 +116,7 @@ bool SeekTo(FileHandle file, uint64_t offset) {
 
 bool GetFileIdentity(FileHandle file, FileIdentity* identity) {
   struct stat info;
-  if (fstat(static_cast<int>(file), &info) != 0) return false;
+  if (g_fileCalls.fstat(static_cast<int>(file), &info) != 0) return false;
   identity->volume = static_cast<uint64_t>(info.st_dev);
   identity->file = static_cast<uint64_t>(info.st_ino);
   return true;
@@ -123,7 +128,8 @@ bool MayWrite(const char* path, FileError* error) {
   struct stat info;
   if (g_fileCalls.stat(path, &info) != 0) return Fail(error);
   const int wanted = S_ISDIR(info.st_mode) ? W_OK | X_OK : R_OK | W_OK;
-  return faccessat(AT_FDCWD, path, wanted, AT_EACCESS) == 0 || Fail(error);
+  if (faccessat(AT_FDCWD, path, wanted, AT_EACCESS) != 0) return Fail(error);
+  return true;
 }
 
 FileHandle CreateNewFile(const char* path, FileError* error) {
@@ -147,7 +153,8 @@ bool WriteAll(FileHandle file, const void* data, size_t size, FileError* error) 
 }
 
 bool FlushToDisk(FileHandle file, FileError* error) {
-  return fsync(static_cast<int>(file)) == 0 || Fail(error);
+  if (g_fileCalls.fsync(static_cast<int>(file)) != 0) return Fail(error);
+  return true;
 }
 
 // Without replacing, a hard link claims the name only when it is free; file
@@ -156,24 +163,31 @@ bool FlushToDisk(FileHandle file, FileError* error) {
 // read-only file as any other: whether that may happen is the caller's choice.
 bool MoveFileOver(const char* from, const char* to, bool replaceExisting, bool /*evenReadOnly*/,
                   FileError* error) {
-  if (replaceExisting) return rename(from, to) == 0 || Fail(error);
-  if (link(from, to) == 0) return unlink(from) == 0 || Fail(error);
-  if (errno != EPERM && errno != ENOTSUP) return Fail(error);
-  if (access(to, F_OK) == 0) {
-    errno = EEXIST;
-    return Fail(error);
+  if (!replaceExisting) {
+    if (g_fileCalls.link(from, to) == 0) return RemoveFile(from, error);
+    if (errno != EPERM && errno != ENOTSUP) return Fail(error);
+    if (access(to, F_OK) == 0) {
+      errno = EEXIST;
+      return Fail(error);
+    }
   }
-  return rename(from, to) == 0 || Fail(error);
+  if (rename(from, to) != 0) return Fail(error);
+  return true;
 }
 
-bool RemoveFile(const char* path, FileError* error) { return unlink(path) == 0 || Fail(error); }
+bool RemoveFile(const char* path, FileError* error) {
+  if (unlink(path) != 0) return Fail(error);
+  return true;
+}
 
 bool CreateFolder(const char* path, FileError* error) {
-  return mkdir(path, 0755) == 0 || Fail(error);
+  if (mkdir(path, 0755) != 0) return Fail(error);
+  return true;
 }
 
 bool RemoveEmptyFolder(const char* path, FileError* error) {
-  return rmdir(path) == 0 || Fail(error);
+  if (rmdir(path) != 0) return Fail(error);
+  return true;
 }
 
 // As the kernel follows them, but up to the file that does not exist yet,
@@ -243,14 +257,16 @@ bool TakeOverAccess(FileHandle file, const char* /*newFile*/, const char* oldFil
   struct stat old;
   if (oldFile == nullptr || g_fileCalls.stat(oldFile, &old) != 0) {
     if (oldFile != nullptr && errno != ENOENT) return Fail(error);
-    return fchmod(fd, NewFileMode()) == 0 || Fail(error);
+    if (g_fileCalls.fchmod(fd, NewFileMode()) != 0) return Fail(error);
+    return true;
   }
   struct stat now;
   if (g_fileCalls.fstat(fd, &now) != 0) return Fail(error);
   if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
-      fchown(fd, old.st_uid, old.st_gid) != 0)
+      g_fileCalls.fchown(fd, old.st_uid, old.st_gid) != 0)
     return Fail(error);
-  return fchmod(fd, old.st_mode & 07777) == 0 || Fail(error);
+  if (g_fileCalls.fchmod(fd, old.st_mode & 07777) != 0) return Fail(error);
+  return true;
 }
 
 }  // namespace zn::zninfo

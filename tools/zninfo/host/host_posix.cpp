@@ -27,7 +27,8 @@ int DlInfo(void* library, int request, void* answer) { return dlinfo(library, re
 PosixCalls& Posix() {
   static PosixCalls calls = [] {
     PosixCalls c;
-    c.tmpfile = ::tmpfile, c.dup = ::dup, c.dup2 = ::dup2, c.readlink = ::readlink;
+    c.tmpfile = ::tmpfile, c.dup = ::dup, c.dup2 = ::dup2, c.write = ::write;
+    c.readlink = ::readlink;
     c.access = ::access, c.dlopen = ::dlopen, c.dlerror = ::dlerror, c.dlinfo = DlInfo;
     c.dlsym = ::dlsym, c.dlclose = ::dlclose, c.getpwuid = ::getpwuid;
     c.gethostname = ::gethostname, c.getaddrinfo = ::getaddrinfo;
@@ -102,7 +103,7 @@ void Streams::Write(const std::string& text, bool toError) {
   const int fd = toError ? native_->error : native_->output;
   if (!toError && native_->capture == nullptr) fflush(stdout);
   for (size_t done = 0; done < text.size();) {
-    const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+    const ssize_t wrote = Posix().write(fd, text.data() + done, text.size() - done);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) return;
     done += static_cast<size_t>(wrote);
