@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -104,9 +105,7 @@ int Run(const Command& command, bool json, Streams* streams) {
   return report.exitStatus;
 }
 
-int Main(int argc, char** argv) {
-  if (RunAsConsoleKeeper(argc, argv)) return kExitOk;
-  Streams streams;
+int Answer(int argc, char** argv, Streams& streams) {
   CommandList commands;
   AddStatusCommand(&commands);
   AddCheckCommand(&commands);
@@ -192,6 +191,20 @@ int Main(int argc, char** argv) {
       streams.Write("zninfo: " + why + "\n", true);
     return kExitFailed;
   }
+}
+
+int Main(int argc, char** argv) {
+  if (RunAsConsoleKeeper(argc, argv)) return kExitOk;
+  Streams streams;
+  const int status = Answer(argc, argv, streams);
+  // An answer that did not reach its reader (a full disk, a closed pipe) is
+  // a failure, however the command went; the help and usage texts go
+  // through std::cout.
+  std::string lost = streams.OutputProblem();
+  if (lost.empty() && !std::cout.flush()) lost = LastSystemError();
+  if (lost.empty()) return status;
+  streams.Write("zninfo: the output cannot be written: " + lost + "\n", true);
+  return kExitFailed;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #!/bin/sh
 # startup_test.sh - zninfo as a user meets it when it cannot start as it
 # should: copied somewhere without its library, run in a process that has
-# too few files left to set the library's prints aside or to load it, and a
-# redacted report read as text.
+# too few files left to set the library's prints aside or to load it, a
+# redacted report read as text, and an output that cannot be written.
 #
 #   startup_test.sh ZNINFO sanitizers=SANITIZERS
 #
@@ -114,4 +114,24 @@ grep -q "<profile>/.config/Tessarin2" "$work/redacted.txt" ||
   fail "the redacted report does not name the maker folder: $(cat "$work/redacted.txt")"
 ! grep -q "$HOME" "$work/redacted.txt" || fail "the redacted report names the profile folder"
 untouched "zninfo report"
+
+# --- An output that cannot be written ------------------------------------------
+# A full disk behind standard output: the answer is lost, and zninfo says so
+# on standard error and fails, whichever way it writes (its own streams, the
+# help's std::cout), rather than end as if it had been read. "log follow"
+# stops there instead of following into nothing.
+for command in "" "--json report" "--help" "log"; do
+  # shellcheck disable=SC2086
+  "$zninfo" $command >/dev/full 2>"$work/err.txt"
+  status=$?
+  [ "$status" -eq 2 ] || fail "zninfo $command into a full disk exited $status"
+  grep -q "^zninfo: the output cannot be written: No space left on device$" "$work/err.txt" ||
+    fail "zninfo $command into a full disk said: $(cat "$work/err.txt")"
+done
+mkdir "$maker/gpu_bug" && printf 'a line\n' >"$maker/gpu_bug/gpu-.txt"
+timeout 20 "$zninfo" log follow >/dev/full 2>"$work/err.txt"
+status=$?
+[ "$status" -eq 2 ] || fail "zninfo log follow into a full disk exited $status"
+grep -q "^zninfo: the output cannot be written: No space left on device$" "$work/err.txt" ||
+  fail "zninfo log follow into a full disk said: $(cat "$work/err.txt")"
 echo "zninfo says why when it cannot start as it should"

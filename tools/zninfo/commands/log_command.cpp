@@ -175,7 +175,8 @@ void AddLogCommand(CommandList* commands) {
         [streams](const std::string& notice) {
           streams->Write("zninfo log follow: " + notice + "\n", true);
         },
-        [] { return true; });
+        // Following ends when what it prints can no longer be written.
+        [streams] { return streams->OutputProblem().empty(); });
     return kExitOk;
   };
   commands->push_back(std::move(log));

@@ -44,6 +44,11 @@ class Streams {
   // Writes UTF-8 text to the original standard output (or error). Before
   // SetAside, to the streams as they are.
   void Write(const std::string& text, bool toError = false);
+  // Why the standard output could not take all that was written to it (a
+  // full disk, a closed pipe), in the system's words; empty while it took
+  // everything. zninfo then says so and fails, as a command whose output is
+  // lost must not end as if it had been given.
+  std::string OutputProblem() const;
 
  private:
   struct Native;

@@ -47,6 +47,7 @@ struct Streams::Native {
   FILE* capture = nullptr;
   off_t taken = 0;      // bytes of the capture already handed out
   std::string problem;  // why there is no capture
+  std::string outputProblem;
 };
 
 Streams::Streams() : native_(new Native) {}
@@ -105,10 +106,16 @@ void Streams::Write(const std::string& text, bool toError) {
   for (size_t done = 0; done < text.size();) {
     const ssize_t wrote = Posix().write(fd, text.data() + done, text.size() - done);
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return;
+    if (wrote <= 0) {
+      if (!toError && native_->outputProblem.empty())
+        native_->outputProblem = wrote < 0 ? LastSystemError() : "it took no more bytes";
+      return;
+    }
     done += static_cast<size_t>(wrote);
   }
 }
+
+std::string Streams::OutputProblem() const { return native_->outputProblem; }
 
 namespace {
 

@@ -179,6 +179,7 @@ struct Streams::Native {
   uint64_t taken = 0;
   std::string pending;  // taken back from the library's console
   std::string problem;
+  std::string outputProblem;
 };
 
 Streams::Streams() : native_(new Native) {}
@@ -260,8 +261,9 @@ std::string Streams::TakeCaptured() {
 void Streams::Write(const std::string& text, bool toError) {
   if (!native_->setAside) {
     FILE* stream = toError ? stderr : stdout;
-    fwrite(text.data(), 1, text.size(), stream);
-    fflush(stream);
+    const bool whole = fwrite(text.data(), 1, text.size(), stream) == text.size();
+    if ((fflush(stream) != 0 || !whole) && !toError && native_->outputProblem.empty())
+      native_->outputProblem = LastSystemError();
     return;
   }
   const KeptStream& kept = toError ? native_->error : native_->output;
@@ -277,13 +279,18 @@ void Streams::Write(const std::string& text, bool toError) {
   if (kept.handle == nullptr) return;
   for (size_t done = 0; done < text.size();) {
     DWORD wrote = 0;
-    if (!::WriteFile(kept.handle, text.data() + done, static_cast<DWORD>(text.size() - done),
-                     &wrote, nullptr) ||
-        wrote == 0)
+    const BOOL ok = ::WriteFile(kept.handle, text.data() + done,
+                                static_cast<DWORD>(text.size() - done), &wrote, nullptr);
+    if (!ok || wrote == 0) {
+      if (!toError && native_->outputProblem.empty())
+        native_->outputProblem = ok ? "it took no more bytes" : LastSystemError();
       return;
+    }
     done += wrote;
   }
 }
+
+std::string Streams::OutputProblem() const { return native_->outputProblem; }
 
 bool RunAsConsoleKeeper(int argc, char** argv) {
   if (argc != 2 || strcmp(argv[1], kKeeperArgument) != 0) return false;
