@@ -14,8 +14,7 @@
 #   the build ID, and /usr/share/doc/<package>-dbgsym linked to the
 #   package's own folder.
 #
-# Every member carries SOURCE_DATE_EPOCH (set by CPACK_PROJECT_CONFIG_FILE),
-# which dpkg-deb clamps the times to.
+# Every member carries SOURCE_DATE_EPOCH (set by CPACK_PROJECT_CONFIG_FILE).
 
 set(_zn_work "${CPACK_TOPLEVEL_DIRECTORY}/zn-debian")
 file(REMOVE_RECURSE "${_zn_work}")
@@ -46,10 +45,17 @@ function(zn_debian_modes tree)
   endforeach()
 endfunction()
 
-function(zn_build_package tree output)
+# Every entry at SOURCE_DATE_EPOCH: dpkg-deb only lowers later times to it,
+# and a symbol file keeps the time of a build that ran before the commit.
+function(zn_build_package tree archive)
   zn_debian_modes("${tree}")
-  zn_run("dpkg-deb --build ${output}" dpkg-deb --root-owner-group -Zgzip --build
-         "${tree}" "${output}")
+  if(NOT "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "SOURCE_DATE_EPOCH is not set")
+  endif()
+  zn_run("touch of ${tree}" find "${tree}" -exec touch --no-dereference
+         "--date=@$ENV{SOURCE_DATE_EPOCH}" {} +)
+  zn_run("dpkg-deb --build ${archive}" dpkg-deb --root-owner-group -Zgzip --build
+         "${tree}" "${archive}")
 endfunction()
 
 # The value of a field of a control file.
@@ -73,7 +79,8 @@ foreach(_zn_deb IN LISTS CPACK_PACKAGE_FILES)
   if(NOT _zn_deb MATCHES "[.]deb$")
     continue()
   endif()
-  get_filename_component(_zn_name "${_zn_deb}" NAME_WE)
+  get_filename_component(_zn_name "${_zn_deb}" NAME)
+  string(REGEX REPLACE "[.]deb$" "" _zn_name "${_zn_name}")
   set(_zn_tree "${_zn_work}/${_zn_name}")
   zn_run("dpkg-deb --raw-extract ${_zn_deb}" dpkg-deb --raw-extract "${_zn_deb}" "${_zn_tree}")
 
