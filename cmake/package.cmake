@@ -6,7 +6,13 @@
 # works wherever it is unpacked) and a second ZIP with the symbols.
 # Linux: Debian packages split as Debian splits a library: libznutils1 (the
 # .so.1), libznutils-dev (header, the .so link, CMake and pkg-config files),
-# zninfo (the tool), with dpkg-shlibdeps's dependencies.
+# zninfo (the tool), with dpkg-shlibdeps's dependencies, and the debug
+# symbols of the library and of zninfo in libznutils1-dbgsym and
+# zninfo-dbgsym (.ddeb), as Debian ships them.
+#
+# The packages' modes are the same whatever the umask of whoever builds them:
+# folders 0755, files 0644, programs 0755 (package_modes.cmake, run on the
+# staged tree before it is packed, and package_debian.cmake on the .debs).
 
 set(CPACK_PACKAGE_NAME znutils)
 set(CPACK_PACKAGE_VENDOR "znutils developers")
@@ -23,6 +29,9 @@ set(CPACK_THREADS 1)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/package_time.cmake.in
                ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
+# CPack makes the staged tree's folders, and the install the rest, with the
+# umask's modes; they are set before the tree is packed.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_modes.cmake)
 
 if(WIN32)
   if(MSVC)
@@ -58,7 +67,12 @@ else()
   # The shlibs file, and the ldconfig trigger that Debian's policy asks of a
   # package with a shared library in /usr/lib.
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  # The trigger alone: CPack's postinst and postrm that call ldconfig as
+  # well are left out of the package (package_debian.cmake). The control
+  # files' modes are Debian's (0644; 0755 for maintainer scripts), not the
+  # checkout's.
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "shared utilities of the GPU-rendering layer
 The library that every module of the GPU-rendering layer uses: debug
 settings, the shared configuration record, the layer's log file, host facts
@@ -91,6 +105,18 @@ for support.")
       DESTINATION share/doc/${CPACK_DEBIAN_${_zn_upper}_PACKAGE_NAME}
       COMPONENT ${component} EXCLUDE_FROM_ALL)
   endforeach()
+  # lintian's one remark that stays, with the reason (docs/packages.md).
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/libznutils-dev.lintian-overrides
+    DESTINATION share/lintian/overrides RENAME libznutils-dev
+    COMPONENT dev EXCLUDE_FROM_ALL)
+  # After CPack has made the .debs: each one rebuilt by dpkg-deb without
+  # CPack's ldconfig scripts and with Debian's modes for its ar members, and
+  # a -dbgsym .ddeb beside each package with a binary, holding that binary's
+  # file of the "symbols" component.
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_debian.cmake)
+  set(CPACK_ZN_BUILD_DIR ${PROJECT_BINARY_DIR})
+  set(CPACK_ZN_CMAKE ${CMAKE_COMMAND})
+  set(CPACK_ZN_READELF ${CMAKE_READELF})
 endif()
 
 include(CPack)

@@ -3,8 +3,8 @@
 # its own, and compares the two builds byte for byte:
 # the installed library and zninfo (the ordinary, stripped install, with the
 # CMake and pkg-config files), their symbol files, and the packages (the
-# .debs, or the ZIPs), whose members carry the commit's time. Where files
-# differ, diffoscope shows how.
+# .debs and the -dbgsym .ddebs, or the ZIPs), whose members carry the
+# commit's time. Where files differ, diffoscope shows how.
 #
 #   scripts/check-reproducible.sh [--fresh] [PRESET...]
 #
@@ -13,7 +13,12 @@
 # and the checkout is the commit itself (scripts/test.sh has built it);
 # otherwise, and with --fresh, both builds are fresh clones. The second build
 # is made without the tests and builds only the library and zninfo, the
-# MSVC flavour's with the Microsoft STL's headers copied to another folder.
+# MSVC flavour's with the Microsoft STL's headers copied to another folder,
+# and all of it (clone, build, install, packages) under umask 077, which the
+# packages' modes must not show: tests/release/check_packages.py checks
+# every member's mode and owner in its packages, and installs its Debian
+# packages with dpkg -i into a root of their own (dpkg --root) and checks the
+# installed modes.
 # The clones lie in a folder made by mktemp, which is the only path this
 # script removes.
 set -euo pipefail
@@ -70,7 +75,7 @@ install_tree() {
   rm -rf "$1/packages"
   cmake --build "$1" --target package >/dev/null
   mkdir -p "$2/packages"
-  cp "$1"/packages/*.deb "$1"/packages/*.zip "$2/packages/" 2>/dev/null || true
+  cp "$1"/packages/*.deb "$1"/packages/*.ddeb "$1"/packages/*.zip "$2/packages/" 2>/dev/null || true
   [ -n "$(ls -A "$2/packages")" ] || { echo "no packages in $1/packages" >&2; return 1; }
 }
 
@@ -89,21 +94,30 @@ for preset in "${presets[@]}"; do
   else
     cmake --build "$first" -j "$jobs" --target znutils zninfo >/dev/null
   fi
-  clone "$work/$preset-b/second/copy"
-  # The second build's toolchain lies elsewhere too: the STL's headers
-  # copied to a folder of their own.
-  second_stl=""
-  if [ "$preset" = windows-msvc ]; then
-    second_stl="$work/$preset-b/toolchain/stl-copy/inc"
-    mkdir -p "$(dirname "$second_stl")"
-    cp -r "$stl_dir" "$second_stl"
-  fi
-  build "$work/$preset-b/second/copy" "$preset" "$second_stl"
   install_tree "$first" "$work/$preset-1"
-  install_tree "$work/$preset-b/second/copy/build/$preset" "$work/$preset-2"
+  # The second build under another umask, one that lets no one else read
+  # what it makes.
+  (
+    umask 077
+    clone "$work/$preset-b/second/copy"
+    # The second build's toolchain lies elsewhere too: the STL's headers
+    # copied to a folder of their own.
+    second_stl=""
+    if [ "$preset" = windows-msvc ]; then
+      second_stl="$work/$preset-b/toolchain/stl-copy/inc"
+      mkdir -p "$(dirname "$second_stl")"
+      cp -r "$stl_dir" "$second_stl"
+    fi
+    build "$work/$preset-b/second/copy" "$preset" "$second_stl"
+    install_tree "$work/$preset-b/second/copy/build/$preset" "$work/$preset-2"
+  )
+  echo "=== package modes $preset (built under umask 077) ==="
+  if ! python3 tests/release/check_packages.py --install "$work/$preset-root" "$work/$preset-2"/packages/*; then
+    status=1
+  fi
   if diff -r "$work/$preset-1" "$work/$preset-2" >/dev/null; then
     echo "=== reproducible $preset: the same bytes ($(($(date +%s) - start)) s) ==="
-    (cd "$work/$preset-1" && find . -type f \( -name '*.dll' -o -name '*.exe' -o -name 'zninfo' -o -name '*.deb' -o -name '*.zip' \
+    (cd "$work/$preset-1" && find . -type f \( -name '*.dll' -o -name '*.exe' -o -name 'zninfo' -o -name '*.deb' -o -name '*.ddeb' -o -name '*.zip' \
         -o -name '*.so*' \) -print0 | sort -z | xargs -0 sha256sum)
   else
     echo "=== reproducible $preset: the two builds differ ==="

@@ -106,81 +106,100 @@ def export_address(binary, pattern):
     sys.exit(f"{binary} exports nothing matching {pattern}")
 
 
-for relative, functions in BINARIES:
-    binary = os.path.join(stripped, relative)
-    sections = llvm("llvm-readobj", "--sections", binary)
-    if re.search(r"Name: \.debug_info|Name: \.zdebug", sections):
-        failures.append(f"{relative}: the installed binary keeps its debug info")
-    image_base = 0
-    if KIND == "elf":
-        note = run("readelf", "-n", binary)
-        build_id = re.search(r"Build ID: ([0-9a-f]+)", note)
-        if not build_id:
-            failures.append(f"{relative}: no build ID")
-            continue
-        symbol_file = os.path.join(symbols, "lib/debug/.build-id", build_id[1][:2],
-                                   build_id[1][2:] + ".debug")
-        symbolise = ["llvm-symbolizer" + SUFFIX, "--obj=" + binary, "--relative-address",
-                     "--debug-file-directory=" + os.path.join(symbols, "lib/debug")]
-    else:
-        headers = llvm("llvm-readobj", "--file-headers", "--coff-debug-directory", binary)
-        image_base = int(re.search(r"ImageBase: (0x[0-9A-F]+)", headers)[1], 16)
-        record = re.search(r"PDBGUID: \{([0-9A-F-]+)\}\s+PDBAge: ([0-9]+)\s+PDBFileName: (\S*)",
-                           headers)
-        if not record:
-            failures.append(f"{relative}: no CodeView record (the identity debuggers match)")
-            continue
-        name = os.path.basename(relative)
-        # As the user unpacks the symbols: the DLL with its symbol file.
-        unpacked = os.path.join(WORK, "unpacked", name)
-        os.makedirs(unpacked)
-        dll = os.path.join(unpacked, name)
-        shutil.copy(binary, dll)
-        if KIND == "mingw":
-            dump = run(f"{ADDR2LINE.replace('addr2line', 'objdump')}", "-s", "-j", ".gnu_debuglink", dll)
-            # The section's bytes from the hex columns: the file name, NUL-ended.
-            words = re.findall(r"^ [0-9a-f]+ ((?:[0-9a-f]{2,8} ){1,4})", dump, re.M)
-            link = bytes.fromhex("".join(words).replace(" ", "")).split(b"\0")[0].decode()
-            if link != name + ".debug":
-                failures.append(f"{relative}: no .gnu_debuglink to {name}.debug:\n{link}")
-            symbol_file = os.path.join(symbols, "bin/.debug", name + ".debug")
-            os.makedirs(os.path.join(unpacked, ".debug"))
-            if os.path.exists(symbol_file):
-                shutil.copy(symbol_file, os.path.join(unpacked, ".debug"))
-            symbolise = None  # addr2line, below
-        else:
-            pdb = os.path.splitext(name)[0] + ".pdb"
-            if record[3] != pdb:
-                failures.append(f"{relative}: the DLL names its PDB {record[3]!r}, not {pdb!r}")
-            age = format(int(record[2]), "X")
-            symbol_file = os.path.join(symbols, pdb, record[1].replace("-", "") + age, pdb)
-            if os.path.exists(symbol_file):
-                summary = llvm("llvm-pdbutil", "dump", "--summary", symbol_file)
-                if (f"GUID: {{{record[1]}}}" not in summary or
-                        not re.search(rf"Age: {record[2]}\b", summary)):
-                    failures.append(f"{pdb}: GUID and age differ from the DLL's "
-                                    f"{{{record[1]}}} {record[2]}:\n{summary}")
-                shutil.copy(symbol_file, unpacked)
-            symbolise = ["llvm-symbolizer" + SUFFIX, "--obj=" + dll, "--relative-address"]
-    if not os.path.exists(symbol_file):
-        failures.append(f"{relative}: no symbol file at {symbol_file}")
-        continue
+# Where the stripped binaries and their symbols lie: the install and the
+# symbols component; on Linux also the packages with their -dbgsym packages,
+# as dpkg lays them out, whose symbols the tools find by the build ID alone.
+TREES = [("install", stripped, os.path.join(symbols, "lib/debug"))]
+if KIND == "elf":
+    packages = os.path.join(WORK, "packages")
+    run(os.path.join(os.path.dirname(CMAKE), "cpack"), "--config",
+        os.path.join(BUILD, "CPackConfig.cmake"), "-B", packages)
+    root = os.path.join(WORK, "root")
+    for name in ("libznutils1", "zninfo", "libznutils1-dbgsym", "zninfo-dbgsym"):
+        found = [entry for entry in os.listdir(packages)
+                 if re.match(re.escape(name) + r"_[^_]+_[^_]+\.d?deb$", entry)]
+        if len(found) != 1:
+            sys.exit(f"cpack made no one package {name} in {packages}: {sorted(os.listdir(packages))}")
+        run("dpkg-deb", "--extract", os.path.join(packages, found[0]), root)
+    TREES.append(("packages", os.path.join(root, "usr"), os.path.join(root, "usr/lib/debug")))
 
-    for function, pattern, source, definition, exported in functions:
-        rvas = [export_address(binary, pattern)] if exported else symbol_addresses(symbol_file, pattern)
-        if not rvas:
-            failures.append(f"{relative}: the symbols have no {function}")
-            continue
-        if symbolise:
-            answer = run(*symbolise, hex(rvas[0])).splitlines()
+for label, stripped, debug_dir in TREES:
+    for relative, functions in BINARIES:
+        binary = os.path.join(stripped, relative)
+        sections = llvm("llvm-readobj", "--sections", binary)
+        if re.search(r"Name: \.debug_info|Name: \.zdebug", sections):
+            failures.append(f"{relative}: the installed binary keeps its debug info")
+        image_base = 0
+        if KIND == "elf":
+            note = run("readelf", "-n", binary)
+            build_id = re.search(r"Build ID: ([0-9a-f]+)", note)
+            if not build_id:
+                failures.append(f"{relative}: no build ID")
+                continue
+            symbol_file = os.path.join(debug_dir, ".build-id", build_id[1][:2],
+                                       build_id[1][2:] + ".debug")
+            # By the build ID alone: the binaries have no .gnu_debuglink.
+            symbolise = ["llvm-symbolizer" + SUFFIX, "--obj=" + binary, "--relative-address",
+                         "--debug-file-directory=" + debug_dir]
         else:
-            answer = run(ADDR2LINE, "-f", "-C", "-e", dll, hex(image_base + rvas[0])).splitlines()
-        expected = f"{SOURCE_PATH}/{source}:{definition_line(source, definition)}"
-        print(f"{relative} {hex(rvas[0])}: {' '.join(answer)}")
-        if (len(answer) < 2 or not answer[0].startswith(function) or
-                not re.match(re.escape(expected) + r"(:|$)", answer[1])):
-            failures.append(f"{relative} {hex(rvas[0])}: expected {function}... at {expected}, "
-                            f"got {answer}")
+            headers = llvm("llvm-readobj", "--file-headers", "--coff-debug-directory", binary)
+            image_base = int(re.search(r"ImageBase: (0x[0-9A-F]+)", headers)[1], 16)
+            record = re.search(r"PDBGUID: \{([0-9A-F-]+)\}\s+PDBAge: ([0-9]+)\s+PDBFileName: (\S*)",
+                               headers)
+            if not record:
+                failures.append(f"{relative}: no CodeView record (the identity debuggers match)")
+                continue
+            name = os.path.basename(relative)
+            # As the user unpacks the symbols: the DLL with its symbol file.
+            unpacked = os.path.join(WORK, "unpacked", name)
+            os.makedirs(unpacked)
+            dll = os.path.join(unpacked, name)
+            shutil.copy(binary, dll)
+            if KIND == "mingw":
+                dump = run(f"{ADDR2LINE.replace('addr2line', 'objdump')}", "-s", "-j", ".gnu_debuglink", dll)
+                # The section's bytes from the hex columns: the file name, NUL-ended.
+                words = re.findall(r"^ [0-9a-f]+ ((?:[0-9a-f]{2,8} ){1,4})", dump, re.M)
+                link = bytes.fromhex("".join(words).replace(" ", "")).split(b"\0")[0].decode()
+                if link != name + ".debug":
+                    failures.append(f"{relative}: no .gnu_debuglink to {name}.debug:\n{link}")
+                symbol_file = os.path.join(symbols, "bin/.debug", name + ".debug")
+                os.makedirs(os.path.join(unpacked, ".debug"))
+                if os.path.exists(symbol_file):
+                    shutil.copy(symbol_file, os.path.join(unpacked, ".debug"))
+                symbolise = None  # addr2line, below
+            else:
+                pdb = os.path.splitext(name)[0] + ".pdb"
+                if record[3] != pdb:
+                    failures.append(f"{relative}: the DLL names its PDB {record[3]!r}, not {pdb!r}")
+                age = format(int(record[2]), "X")
+                symbol_file = os.path.join(symbols, pdb, record[1].replace("-", "") + age, pdb)
+                if os.path.exists(symbol_file):
+                    summary = llvm("llvm-pdbutil", "dump", "--summary", symbol_file)
+                    if (f"GUID: {{{record[1]}}}" not in summary or
+                            not re.search(rf"Age: {record[2]}\b", summary)):
+                        failures.append(f"{pdb}: GUID and age differ from the DLL's "
+                                        f"{{{record[1]}}} {record[2]}:\n{summary}")
+                    shutil.copy(symbol_file, unpacked)
+                symbolise = ["llvm-symbolizer" + SUFFIX, "--obj=" + dll, "--relative-address"]
+        if not os.path.exists(symbol_file):
+            failures.append(f"{relative}: no symbol file at {symbol_file}")
+            continue
+
+        for function, pattern, source, definition, exported in functions:
+            rvas = [export_address(binary, pattern)] if exported else symbol_addresses(symbol_file, pattern)
+            if not rvas:
+                failures.append(f"{relative}: the symbols have no {function}")
+                continue
+            if symbolise:
+                answer = run(*symbolise, hex(rvas[0])).splitlines()
+            else:
+                answer = run(ADDR2LINE, "-f", "-C", "-e", dll, hex(image_base + rvas[0])).splitlines()
+            expected = f"{SOURCE_PATH}/{source}:{definition_line(source, definition)}"
+            print(f"{label}: {relative} {hex(rvas[0])}: {' '.join(answer)}")
+            if (len(answer) < 2 or not answer[0].startswith(function) or
+                    not re.match(re.escape(expected) + r"(:|$)", answer[1])):
+                failures.append(f"{label}: {relative} {hex(rvas[0])}: expected {function}... at {expected}, "
+                                f"got {answer}")
 
 for failure in failures:
     print("FAILED:", failure)
