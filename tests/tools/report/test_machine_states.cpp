@@ -13,6 +13,7 @@
 #include "tools/machine/fake_machine.h"
 #include "tools/report/report_sample.h"
 #include "tools/report/report_test_helpers.h"
+#include "zninfo/report/gpu_section.h"
 #include "zninfo/report/machine_report.h"
 #include "zninfo/report/report.h"
 
@@ -162,6 +163,10 @@ TEST(MachineStates, TheJsonTheTextAndThePageSayTheSame) {
        [](FakeMachineQuery* m) { m->displays.displays[1].monitor.clear(); }, "displays",
        "/displays/1/monitor", nullptr, "    on               NVIDIA GeForce RTX 3060 Laptop GPU\n",
        "<td>NVIDIA GeForce RTX 3060 Laptop GPU</td>"},
+      {"a monitor on an adapter of no name",
+       [](FakeMachineQuery* m) { m->displays.displays[1].adapter.clear(); }, "displays",
+       "/displays/1/adapter", nullptr, "    on               monitor DELL U2720Q\n",
+       "<td><span class=\"null\">monitor</span> DELL U2720Q</td>"},
       {"a list with no display in it",
        [](FakeMachineQuery* m) {
          m->displays.source = "the X display :0";
@@ -261,6 +266,49 @@ TEST(MachineStates, AnAdaptersMakerIsNamedByItsPciId) {
                                    "<br>device"))
         << id << "\n"
         << page;
+  }
+}
+
+struct ContextCase {
+  const char* name;
+  DriverTexts texts;
+  bool fromContext;
+  const char* inText;
+  const char* inPage;
+};
+
+// What the context told beside its three texts, or why it told nothing, in
+// the GPU section's text and page alike.
+TEST(MachineStates, TheContextsProfileAndExtensionsOrWhyNot) {
+  DriverTexts none;
+  none.profile = "core";
+  none.detailsWhy = "the context lists no extensions";
+  DriverTexts noProfile;
+  noProfile.extensions = {"GL_KHR_debug"};
+  const ContextCase cases[] = {
+      {"a context that lists no extensions", none, true,
+       "extensions         0 (the context lists no extensions)\n",
+       "<th>extensions</th><td>0 extensions <span class=\"null\">the context lists no "
+       "extensions</span></td>"},
+      {"a context whose profile is not known", noProfile, true, "profile            not known\n",
+       "<th>profile</th><td><span class=\"null\">not known</span></td>"},
+      {"texts given, not read", DriverTexts{}, false,
+       "extensions         not known: the texts were given, not read from a context\n",
+       "<th>extensions</th><td><span class=\"null\">the texts were given, not read from a "
+       "context</span></td>"},
+  };
+  for (const ContextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReportParts parts = TwoAdapterReport();
+    parts.gpu.erase("profile");
+    parts.gpu.erase("extensions");
+    AddContextDetails(c.texts, c.fromContext, &parts.gpu);
+    const Json report = BuildReportJson(parts);
+    EXPECT_EQ(report["gpu"]["profile"].is_null(), c.texts.profile.empty());
+    const std::string text = ContextDetailsText(report["gpu"]);
+    EXPECT_TRUE(Contains(text, c.inText)) << text;
+    const std::string page = PageSection(ReportHtml(report), "gpu");
+    EXPECT_TRUE(Contains(page, c.inPage)) << page;
   }
 }
 

@@ -142,7 +142,11 @@ std::string DisplaysHtml(const Json& j, size_t* warnings) {
         {"<code>" + H(d, "name") + "</code>" +
              (d.value("primary", false) ? "<br>" + Badge("okay", "primary") : "") +
              (standIn ? "<br>" + Badge("note", "Wine's own") : ""),
-         H(d, "adapter") + (d["monitor"].is_string() ? "<br>" + H(d, "monitor") : ""),
+         // A monitor without its adapter's name says what it is, as the text does.
+         d["adapter"].is_string()
+             ? H(d, "adapter") + (d["monitor"].is_string() ? "<br>" + H(d, "monitor") : "")
+         : d["monitor"].is_string() ? Why("monitor") + " " + H(d, "monitor")
+                                    : std::string(),
          mode ? "<strong>" + std::to_string(d.value("width", 0u)) + " &times; " +
                     std::to_string(d.value("height", 0u)) + "</strong>"
               : Why(H(d, "modeWhy")),
@@ -222,6 +226,8 @@ std::string GpuContextHtml(const Json& gpu) {
   if (!extensions["count"].is_number())
     return html + Why(H(extensions, "why")) + "</td></tr></table>";
   const size_t count = extensions["count"].get<size_t>();
+  // None listed, and why: as the text says it.
+  if (count == 0) return html + "0 extensions " + Why(H(extensions, "why")) + "</td></tr></table>";
   html += "<details><summary>" + std::to_string(count) + " extensions</summary><div class=\"ext\">";
   for (const Json& name : extensions.value("list", Json::array()))
     html +=
