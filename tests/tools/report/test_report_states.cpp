@@ -166,14 +166,18 @@ TEST(ReportStates, UnknownHoldersWithoutAReasonShareNone) {
   EXPECT_FALSE(Contains(text, "(holder unknown:")) << text;
 }
 
-// A tab in a log line is spelled \t in the text; the page, which keeps the
-// line's white space, shows it as a tab.
-TEST(ReportStates, ATabInALogLine) {
+// What a log line holds that shows nothing: DEL and a byte-order mark read
+// alike in the text and the page; a tab is spelled \t in the text, and the
+// page, which keeps the line's white space, shows it as a tab.
+TEST(ReportStates, WhatShowsNothingInALogLine) {
   ReportParts parts = TwoAdapterReport();
-  parts.logTail = LogTailJson("gpu-2.txt", true, "", {"render  a\tb"}, 200);
-  EXPECT_TRUE(Contains(LogTailText(parts.logTail), "  render  a\\tb\n"));
+  parts.logTail = LogTailJson("gpu-2.txt", true, "",
+                              {"render  a\tb\x7F"
+                               "c \xEF\xBB\xBFz"},
+                              200);
+  EXPECT_TRUE(Contains(LogTailText(parts.logTail), "  render  a\\tb\\x7Fc \\xEF\\xBB\\xBFz\n"));
   EXPECT_TRUE(Contains(PageSection(ReportHtml(BuildReportJson(parts)), "logTail"),
-                       "<span class=\"tag\">render</span>a\tb</div>"));
+                       "<span class=\"tag\">render</span>a\tb\\x7Fc \\xEF\\xBB\\xBFz</div>"));
 }
 
 // Windows under Wine, and a Windows whose version is not known: the system
