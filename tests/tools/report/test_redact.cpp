@@ -220,6 +220,14 @@ Identity MariaUtf8() {
   return who;
 }
 
+// A machine whose name the system cannot give.
+Identity Kim() {
+  Identity who;
+  who.userName = "kim";
+  who.profileFolder = "/home/kim";
+  return who;
+}
+
 struct Row {
   Identity (*who)();
   std::string line;
@@ -275,8 +283,9 @@ const Row kRows[] = {
      "\\uD842x, \\uD842\\u91CE, \\uD842\\uE000, \\uD842\\uXYZW and \\uDFB7\\u91CE stay"},
     // Only a whole character reference spells a character.
     {Juergen,
-     "J&#0252;rgen and J&#x00fc;rgen go; J&#252rgen, J&#x110000;rgen and J&#;rgen stay &#252",
-     "<user> and <user> go; J&#252rgen, J&#x110000;rgen and J&#;rgen stay &#252"},
+     "J&#0252;rgen, J&#x00fc;rgen and J&#XFC;rgen go; J&#252rgen, J&#x110000;rgen and J&#;rgen "
+     "stay &#252",
+     "<user>, <user> and <user> go; J&#252rgen, J&#x110000;rgen and J&#;rgen stay &#252"},
     {Juergen, "J\xC3\xBCrgen &#", "<user> &#"},
     // A word ends at a character of no alphabet, and goes on in each alphabet.
     {Sam,
@@ -296,6 +305,8 @@ const Row kRows[] = {
     {Tomas, "Tom\xE1\x9A wrote C:\\Users\\Tom\xE1\x9A\\scene", "<user> wrote <profile>\\scene"},
     {Nobody, "nobody's files in / and /var/log stay on buildd",
      "<user>'s files in / and /var/log stay on <machine>"},
+    {Kim, "kim on a machine of no name, in /home/kim",
+     "<user> on a machine of no name, in <profile>"},
     {AnaWindows, "ana on ana-pc in C:\\Users\\ana\\x, banana stays",
      "<user> on <machine> in <profile>\\x, banana stays"},
     {MariaUtf8,
@@ -349,9 +360,9 @@ std::vector<std::string> Tags(const std::string& page) {
 }
 
 TEST(Redact, EveryFormOfTheNamesInTextJsonAndPage) {
-  for (Identity (*who)() : {Ingrid,  Juergen, JeanLuc, Natalya, Xabi,       Span,     Placeholders,
-                            Root,    LtGt,    Andre,   Lukasz,  Sam,        Yoshino,  Node,
-                            JRGross, Fyodor,  Tomas,   Nobody,  AnaWindows, MariaUtf8}) {
+  for (Identity (*who)() : {Ingrid,  Juergen, JeanLuc, Natalya, Xabi,       Span,      Placeholders,
+                            Root,    LtGt,    Andre,   Lukasz,  Sam,        Yoshino,   Node,
+                            JRGross, Fyodor,  Tomas,   Nobody,  AnaWindows, MariaUtf8, Kim}) {
     const Redaction r = RedactionFor(who());
     std::vector<std::string> lines, redacted;
     for (const Row& row : kRows) {
