@@ -33,22 +33,31 @@ TEST_P(EscapeBytesTest, KeepsUtf8EscapesTheRestAndGivesTheBytesBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, EscapeBytesTest,
-    testing::Values(EscapeCase{"Ascii", "gpu.info = 1", "gpu.info = 1"},
-                    EscapeCase{"ValidUtf8", "C:\\Users\\\xE5\xBC\xA0\xE4\xB8\x89 \xF0\x9F\x98\x80",
-                               "C:\\Users\\\xE5\xBC\xA0\xE4\xB8\x89 \xF0\x9F\x98\x80"},
-                    EscapeCase{"Latin1Byte", "caf\xE9", "caf\xEF\x9F\xA9"},
-                    EscapeCase{"LoneContinuation", "\x80", "\xEF\x9E\x80"},
-                    EscapeCase{"Overlong", "\xC0\xAF", "\xEF\x9F\x80\xEF\x9E\xAF"},
-                    EscapeCase{"Surrogate", "\xED\xA0\x80", "\xEF\x9F\xAD\xEF\x9E\xA0\xEF\x9E\x80"},
-                    EscapeCase{"BeyondUnicode", "\xF4\x90\x80\x80",
-                               "\xEF\x9F\xB4\xEF\x9E\x90\xEF\x9E\x80\xEF\x9E\x80"},
-                    EscapeCase{"CutSequence", "ab\xE5\xBC", "ab\xEF\x9F\xA5\xEF\x9E\xBC"},
-                    // A real character of the escape range is escaped too, so that the
-                    // bytes come back.
-                    EscapeCase{"EscapeRangeCharacter", "\xEF\x9E\xA0",
-                               "\xEF\x9F\xAF\xEF\x9E\x9E\xEF\x9E\xA0"},
-                    EscapeCase{"JustBelowTheRange", "\xEF\x9D\xBF", "\xEF\x9D\xBF"}),
+    testing::Values(
+        EscapeCase{"Ascii", "gpu.info = 1", "gpu.info = 1"},
+        EscapeCase{"ValidUtf8", "C:\\Users\\\xE5\xBC\xA0\xE4\xB8\x89 \xF0\x9F\x98\x80",
+                   "C:\\Users\\\xE5\xBC\xA0\xE4\xB8\x89 \xF0\x9F\x98\x80"},
+        EscapeCase{"Latin1Byte", "caf\xE9", "caf\xEF\x9F\xA9"},
+        EscapeCase{"LoneContinuation", "\x80", "\xEF\x9E\x80"},
+        EscapeCase{"Overlong", "\xC0\xAF", "\xEF\x9F\x80\xEF\x9E\xAF"},
+        EscapeCase{"OverlongOfThree", "\xE0\x80\xAF", "\xEF\x9F\xA0\xEF\x9E\x80\xEF\x9E\xAF"},
+        EscapeCase{"OverlongOfFour", "\xF0\x80\x80\xAF",
+                   "\xEF\x9F\xB0\xEF\x9E\x80\xEF\x9E\x80\xEF\x9E\xAF"},
+        EscapeCase{"Surrogate", "\xED\xA0\x80", "\xEF\x9F\xAD\xEF\x9E\xA0\xEF\x9E\x80"},
+        EscapeCase{"BeyondUnicode", "\xF4\x90\x80\x80",
+                   "\xEF\x9F\xB4\xEF\x9E\x90\xEF\x9E\x80\xEF\x9E\x80"},
+        EscapeCase{"CutSequence", "ab\xE5\xBC", "ab\xEF\x9F\xA5\xEF\x9E\xBC"},
+        // A real character of the escape range is escaped too, so that the
+        // bytes come back.
+        EscapeCase{"EscapeRangeCharacter", "\xEF\x9E\xA0", "\xEF\x9F\xAF\xEF\x9E\x9E\xEF\x9E\xA0"},
+        EscapeCase{"JustBelowTheRange", "\xEF\x9D\xBF", "\xEF\x9D\xBF"}),
     [](const testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
+
+// A text that was never escaped keeps its bytes that are not UTF-8.
+TEST(RecoverBytes, KeepsWhatIsNoEscapeAsItIs) {
+  EXPECT_EQ(RecoverBytes("caf\xE9 ab\xE5\xBC"), "caf\xE9 ab\xE5\xBC");
+  EXPECT_EQ(RecoverBytes("caf\xE9 \xEF\x9F\xA9"), "caf\xE9 \xE9");
+}
 
 struct StateCase {
   const char* name;

@@ -109,6 +109,20 @@ const ProblemCase kProblemCases[] = {
        (*r)["status"]["settingsFile"]["why"] = "it is saved as UTF-16";
      },
      "settings-not-read", "error", "reads nothing from", true},
+    {"SettingsTooLarge",
+     [](Json* r) {
+       (*r)["status"]["settingsFile"]["state"] = "not-read";
+       (*r)["status"]["settingsFile"]["reason"] = "too-large";
+       (*r)["status"]["settingsFile"]["why"] = "it is 70000 bytes, above 64 KiB";
+     },
+     "settings-not-read", "error", "it is 70000 bytes", true, "keep it below 64 KiB"},
+    {"SettingsUnreadable",
+     [](Json* r) {
+       (*r)["status"]["settingsFile"]["state"] = "not-read";
+       (*r)["status"]["settingsFile"]["reason"] = "unreadable";
+       (*r)["status"]["settingsFile"]["why"] = "Permission denied";
+     },
+     "settings-not-read", "error", "reads nothing from", true, "let the user read it"},
     {"LogFileHeld", [](Json* r) { (*r)["status"]["log"]["file"]["heldByAnotherProcess"] = true; },
      "log-file-held", "error", "held by another process", true},
     {"LogFileUnopenable",
@@ -290,6 +304,20 @@ TEST(Problems, AnAdapterThatIsNotTheRendererIsRaised) {
        "the adapters \"NVIDIA GeForce RTX 3060 Laptop GPU\", \"Intel(R) UHD Graphics\", but"},
       {"nouveau over an Intel adapter", OnlyAdapter(1), "nouveau", "NV106",
        "is NVIDIA's: the application's OpenGL does not draw on that adapter"},
+      {"AMD's driver by its old name over an NVIDIA adapter", OnlyAdapter(0),
+       "ATI Technologies Inc.", "AMD FirePro W5100", "is AMD's"},
+      {"AMD by its vendor text alone", OnlyAdapter(1), "AMD",
+       "AMD Custom GPU 0405 (vangogh, LLVM 15.0.7, DRM 3.49)", "is AMD's"},
+      {"AMD by its full name", OnlyAdapter(0), "Advanced Micro Devices, Inc.", "AMD FirePro W7100",
+       "is AMD's"},
+      {"an adapter whose IDs are not known",
+       [] {
+         AdapterList list = OnlyAdapter(0);
+         list.adapters[0].idsKnown = false;
+         list.adapters[0].idsWhy = "the card names no PCI device";
+         return list;
+       }(),
+       "AMD", "AMD Radeon RX 6800 (radeonsi)", nullptr},
       {"NVIDIA and its renderer", OnlyAdapter(0), "NVIDIA Corporation",
        "NVIDIA GeForce RTX 3060 Laptop GPU/PCIe/SSE2", nullptr},
       {"Wine's stand-in over the host's NVIDIA", WineStandIn(), "NVIDIA Corporation",

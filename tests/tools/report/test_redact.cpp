@@ -171,6 +171,63 @@ Identity Fyodor() {
   return who;
 }
 
+// Windows-1252 writes "\xE1\x9A" for "\xC3\xA1\xC5\xA1", a byte of 0x80..0x9F among them.
+Identity Tomas() {
+  Identity who;
+  who.userName = "Tom\xC3\xA1\xC5\xA1";  // Tomáš
+  who.machineName = "TOMAS-NB";
+  who.profileFolder = "C:\\Users\\Tom\xC3\xA1\xC5\xA1";
+  return who;
+}
+
+// A service user whose home is the root of the file system.
+Identity Nobody() {
+  Identity who;
+  who.userName = "nobody";
+  who.machineName = "buildd";
+  who.profileFolder = "/";
+  return who;
+}
+
+// Windows' names of a user whose name and profile are ASCII: the short path
+// is the profile itself, and the code pages' bytes are the name.
+Identity AnaWindows() {
+  Identity who;
+  who.userName = "ana";
+  who.machineName = "ANA-PC";
+  who.machineNames = {"ana-pc"};
+  who.profileFolder = "C:\\Users\\ana";
+  who.profileShortPath = "C:\\Users\\ana";
+  who.userNameBytes = {"ana", "ana"};
+  who.profileFolderBytes = {"C:\\Users\\ana", "C:\\Users\\ana"};
+  return who;
+}
+
+// A system whose ANSI code page is UTF-8 (65001), beside code page 850
+// (OEM), in which "\xC3\xAD" is 0xA1; an initial of one letter.
+Identity MariaUtf8() {
+  Identity who;
+  who.userName =
+      "Mar\xC3\xAD"
+      "a J";
+  who.machineName = "WS-3";
+  who.profileFolder = "C:\\Users\\Maria";
+  who.userNameBytes = {
+      "Mar\xC3\xAD"
+      "a J",
+      "Mar\xA1"
+      "a J"};
+  return who;
+}
+
+// A machine whose name the system cannot give.
+Identity Kim() {
+  Identity who;
+  who.userName = "kim";
+  who.profileFolder = "/home/kim";
+  return who;
+}
+
 struct Row {
   Identity (*who)();
   std::string line;
@@ -221,6 +278,43 @@ const Row kRows[] = {
     {Lukasz, "\xC5\x81UKASZ and \xC5\x81ukasz", "<user> and <user>"},
     {Sam, "sam2 and sam", "sam2 and <user>"},
     {Yoshino, "{\"u\":\"\\uD842\\uDFB7\\u91CE\"}", "{\"u\":\"<user>\"}"},
+    // Half of a surrogate pair spells no character of the name.
+    {Yoshino, "\\uD842x, \\uD842\\u91CE, \\uD842\\uE000, \\uD842\\uXYZW and \\uDFB7\\u91CE stay",
+     "\\uD842x, \\uD842\\u91CE, \\uD842\\uE000, \\uD842\\uXYZW and \\uDFB7\\u91CE stay"},
+    // Only a whole character reference spells a character.
+    {Juergen,
+     "J&#0252;rgen, J&#x00fc;rgen and J&#XFC;rgen go; J&#252rgen, J&#x110000;rgen and J&#;rgen "
+     "stay &#252",
+     "<user>, <user> and <user> go; J&#252rgen, J&#x110000;rgen and J&#;rgen stay &#252"},
+    {Juergen, "J\xC3\xBCrgen &#", "<user> &#"},
+    // A word ends at a character of no alphabet, and goes on in each alphabet.
+    {Sam,
+     "sam\xC2\xB5 sam\xC3\xBF sam\xCE\xA9 sam\xE1\xBB\x85 sam\xEF\xBC\x91 sam\xEF\xBC\xA1 "
+     "sam\xEF\xBD\x81 stay",
+     "sam\xC2\xB5 sam\xC3\xBF sam\xCE\xA9 sam\xE1\xBB\x85 sam\xEF\xBC\x91 sam\xEF\xBC\xA1 "
+     "sam\xEF\xBD\x81 stay"},
+    {Sam,
+     "sam\xC3\x97"
+     "2 sam\xC3\xB7"
+     "2 sam\xC2\xB0 sam\xE2\x82\xAC sam\xE4\xB8\xAD go",
+     "<user>\xC3\x97"
+     "2 <user>\xC3\xB7"
+     "2 <user>\xC2\xB0 <user>\xE2\x82\xAC <user>\xE4\xB8\xAD go"},
+    // A line cut inside the escape of a byte.
+    {Sam, "sam \xEF\x9E( sam \xEF\x9E", "<user> \xEF\x9E( <user> \xEF\x9E"},
+    {Tomas, "Tom\xE1\x9A wrote C:\\Users\\Tom\xE1\x9A\\scene", "<user> wrote <profile>\\scene"},
+    {Nobody, "nobody's files in / and /var/log stay on buildd",
+     "<user>'s files in / and /var/log stay on <machine>"},
+    {Kim, "kim on a machine of no name, in /home/kim",
+     "<user> on a machine of no name, in <profile>"},
+    {AnaWindows, "ana on ana-pc in C:\\Users\\ana\\x, banana stays",
+     "<user> on <machine> in <profile>\\x, banana stays"},
+    {MariaUtf8,
+     "Mar\xC3\xAD"
+     "a J, MAR\xC3\x8D"
+     "A and Mar\xA1"
+     "a go, J stays",
+     "<user>, <user> and <user> go, J stays"},
     {Andre, "Andr\xE9\x80\xB8 stays, Andr\xE9 goes", "Andr\xE9\x80\xB8 stays, <user> goes"},
     {Andre, "Andr\xE9 and Andr\xE9\x80\xB8", "<user> and Andr\xE9\x80\xB8"},
     {JRGross, "j and r stay, gro\xC3\x9F goes, so does J\x81rgen and Gro\xE1",
@@ -266,8 +360,9 @@ std::vector<std::string> Tags(const std::string& page) {
 }
 
 TEST(Redact, EveryFormOfTheNamesInTextJsonAndPage) {
-  for (Identity (*who)() : {Ingrid, Juergen, JeanLuc, Natalya, Xabi, Span, Placeholders, Root, LtGt,
-                            Andre, Lukasz, Sam, Yoshino, Node, JRGross, Fyodor}) {
+  for (Identity (*who)() : {Ingrid,  Juergen, JeanLuc, Natalya, Xabi,       Span,      Placeholders,
+                            Root,    LtGt,    Andre,   Lukasz,  Sam,        Yoshino,   Node,
+                            JRGross, Fyodor,  Tomas,   Nobody,  AnaWindows, MariaUtf8, Kim}) {
     const Redaction r = RedactionFor(who());
     std::vector<std::string> lines, redacted;
     for (const Row& row : kRows) {
@@ -353,6 +448,15 @@ TEST(Redact, TheWholeReportInTextJsonAndPage) {
   EXPECT_EQ(report["check"]["file"], "<profile>\\AppData\\Roaming\\Tessarin2\\debug.txt");
   EXPECT_EQ(report["headline"]["redacted"], true);
   EXPECT_TRUE(Contains(page, "&lt;profile&gt;\\Documents\\scene.bin"));
+}
+
+// A comment is the page's own like a tag, and a page cut short inside a tag
+// keeps the rest of it as it was.
+TEST(Redact, ThePagesMarkupStaysItsOwnWhereverThePageStops) {
+  const Redaction r = RedactionFor(Sam());
+  EXPECT_EQ(RedactHtml("<td>sam</td>", r), "<td>&lt;user&gt;</td>");
+  EXPECT_EQ(RedactHtml("<!-- sam > sam --><p>sam</p>", r), "<!-- sam > sam --><p>&lt;user&gt;</p>");
+  EXPECT_EQ(RedactHtml("sam <td title=\"sam", r), "&lt;user&gt; <td title=\"sam");
 }
 
 }  // namespace

@@ -37,17 +37,12 @@ size_t ValidSequenceAt(const std::string& text, size_t at, uint32_t* codePoint) 
 
 namespace {
 
-void AppendUtf8(uint32_t codePoint, std::string* out) {
-  if (codePoint < 0x80) {
-    *out += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    *out += static_cast<char>(0xC0 | (codePoint >> 6));
-    *out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {  // only the escape range comes here
-    *out += static_cast<char>(0xE0 | (codePoint >> 12));
-    *out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
+// A character of the escape range, U+F780..U+F7FF: three bytes in UTF-8.
+void AppendEscape(unsigned char byte, std::string* out) {
+  const uint32_t codePoint = kEscapeBase + byte;
+  *out += static_cast<char>(0xE0 | (codePoint >> 12));
+  *out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+  *out += static_cast<char>(0x80 | (codePoint & 0x3F));
 }
 
 bool IsEscape(uint32_t codePoint) {
@@ -78,7 +73,7 @@ std::string EscapeBytes(const std::string& bytes) {
     // Every byte of an invalid or escape-range sequence is at least 0x80.
     const size_t count = length != 0 ? length : 1;
     for (size_t i = 0; i < count; ++i)
-      AppendUtf8(kEscapeBase + static_cast<unsigned char>(bytes[at + i]), &out);
+      AppendEscape(static_cast<unsigned char>(bytes[at + i]), &out);
     at += count;
   }
   return out;

@@ -28,8 +28,10 @@ std::string ContextDetailsText(const Json& gpu) {
                                                  : std::string("not known"));
   if (!extensions["count"].is_number())
     return t + Row("extensions", "not known: " + StringMember(extensions, "why"));
-  t += Row("extensions", std::to_string(extensions["count"].get<size_t>()) +
-                             " (every one in the JSON: zninfo --json gpu)");
+  t += Row("extensions",
+           std::to_string(extensions["count"].get<size_t>()) +
+               (extensions.contains("why") ? " (" + Visible(StringMember(extensions, "why")) + ")"
+                                           : " (every one in the JSON: zninfo --json gpu)"));
   return t;
 }
 

@@ -17,15 +17,15 @@ std::string Badge(const char* kind, const std::string& text) {
 
 std::string Why(const std::string& text) { return "<span class=\"null\">" + text + "</span>"; }
 
-// One table of rows of cells; a row marked `warn` stands out.
+// One table of rows of cells.
 struct Table {
   std::string html = "<table class=\"facts\"><thead><tr>";
   explicit Table(std::initializer_list<const char*> heads) {
     for (const char* head : heads) html += std::string("<th>") + head + "</th>";
     html += "</tr></thead><tbody>";
   }
-  void Row(std::initializer_list<std::string> cells, bool warn = false) {
-    html += warn ? "<tr class=\"warn\">" : "<tr>";
+  void Row(std::initializer_list<std::string> cells) {
+    html += "<tr>";
     for (const std::string& cell : cells) html += "<td>" + cell + "</td>";
     html += "</tr>";
   }
@@ -142,7 +142,11 @@ std::string DisplaysHtml(const Json& j, size_t* warnings) {
         {"<code>" + H(d, "name") + "</code>" +
              (d.value("primary", false) ? "<br>" + Badge("okay", "primary") : "") +
              (standIn ? "<br>" + Badge("note", "Wine's own") : ""),
-         H(d, "adapter") + (d["monitor"].is_string() ? "<br>" + H(d, "monitor") : ""),
+         // A monitor without its adapter's name says what it is, as the text does.
+         d["adapter"].is_string()
+             ? H(d, "adapter") + (d["monitor"].is_string() ? "<br>" + H(d, "monitor") : "")
+         : d["monitor"].is_string() ? Why("monitor") + " " + H(d, "monitor")
+                                    : std::string(),
          mode ? "<strong>" + std::to_string(d.value("width", 0u)) + " &times; " +
                     std::to_string(d.value("height", 0u)) + "</strong>"
               : Why(H(d, "modeWhy")),
@@ -222,6 +226,8 @@ std::string GpuContextHtml(const Json& gpu) {
   if (!extensions["count"].is_number())
     return html + Why(H(extensions, "why")) + "</td></tr></table>";
   const size_t count = extensions["count"].get<size_t>();
+  // None listed, and why: as the text says it.
+  if (count == 0) return html + "0 extensions " + Why(H(extensions, "why")) + "</td></tr></table>";
   html += "<details><summary>" + std::to_string(count) + " extensions</summary><div class=\"ext\">";
   for (const Json& name : extensions.value("list", Json::array()))
     html +=
@@ -257,7 +263,6 @@ ul.problems li.warning{background:#fff8c5;border-left-color:#bf8700}
 div.standin{margin:0 0 8px;padding:4px 8px;border-radius:4px;background:#ddf4ff;color:#0a3069}
 table.facts td{padding:6px 8px}
 table.facts tbody tr:nth-child(even) td{background:#f6f8fa}
-table.facts tbody tr.warn td{background:#fff8c5}
 .ext{max-height:16em;overflow:auto;margin:6px 0 0;line-height:1.9}
 .ext code{display:inline-block;margin:0 4px 0 0;padding:0 5px;background:#eef1f4;border-radius:4px;font-size:12px}
 pre.copy{white-space:pre;overflow:auto;max-height:40em;margin:8px 0 0;padding:10px 12px;background:#f6f8fa;border:1px solid #d1d9e0;border-radius:6px;font-size:12.5px;user-select:all}

@@ -275,9 +275,11 @@ std::string DisplaysText(const Json& j) {
                                   : "DPI not known: " + Text(d, "dpiWhy");
     t += Row("display", Text(d, "name") + (d.value("primary", false) ? "  (primary)" : "") +
                             (standIn ? "  (Wine's own)" : ""));
-    if (d["adapter"].is_string() || d["monitor"].is_string())
-      t += Row("  on", Text(d, "adapter") +
-                           (d["monitor"].is_string() ? ", monitor " + Text(d, "monitor") : ""));
+    // A driver may name its adapter with an empty text, beside a monitor.
+    const bool adapter = d["adapter"].is_string(), monitor = d["monitor"].is_string();
+    if (adapter || monitor)
+      t += Row("  on", Text(d, "adapter") + (adapter && monitor ? ", " : "") +
+                           (monitor ? "monitor " + Text(d, "monitor") : ""));
     t += Row("  mode", mode);
     t += Row("  scale", scale);
   }

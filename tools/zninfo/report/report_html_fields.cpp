@@ -40,6 +40,10 @@ std::string Html(const std::string& raw) {
     if (EscapedByteAt(text, i, &byte)) {
       out += Hex(byte);
       i += 2;
+    } else if (text.compare(i, 3, "\xEF\xBB\xBF") == 0) {
+      // A byte-order mark shows nothing: spelled as the text spells it.
+      out += "\\xEF\\xBB\\xBF";
+      i += 2;
     } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
       out += Hex(c);
     } else if (c == '&') {
