@@ -324,9 +324,9 @@ TEST(SupportIndex, ALoneSurrogateIsSetButRefused) {
   const Json status = Json::parse(json, nullptr, false);
   ASSERT_TRUE(status.is_object()) << json;
   EXPECT_EQ(status["log"]["index"]["set"], true);
-  EXPECT_EQ(status["log"]["index"]["refusal"], "not valid UTF-16");
+  EXPECT_EQ(status["log"]["index"]["refusal"], "is not valid UTF-16");
   EXPECT_NE(status["log"]["file"]["path"].get<std::string>().find("gpu-.txt"), std::string::npos);
-  EXPECT_NE(text.find("set, refused: not valid UTF-16"), std::string::npos) << text;
+  EXPECT_NE(text.find("set, refused: it is not valid UTF-16"), std::string::npos) << text;
 }
 #endif
 

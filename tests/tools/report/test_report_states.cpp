@@ -92,12 +92,12 @@ TEST(ReportStates, TheHeadlineTheTextAndThePageSayTheSame) {
       {"zn_index that is no text",
        [](Json* r) {
          (*r)["status"]["log"]["index"] = {
-             {"set", true}, {"value", nullptr}, {"used", false}, {"refusal", "not valid UTF-16"}};
+             {"set", true}, {"value", nullptr}, {"used", false}, {"refusal", "is not valid UTF-16"}};
        },
-       {},
+       {"zn_index is refused (it is not valid UTF-16): the log goes to gpu-.txt"},
        {{"status",
          "<th>zn_index</th><td><span class=\"badge\">warning</span>set &mdash; "
-         "refused: not valid UTF-16</td>"}}},
+         "refused: it is not valid UTF-16</td>"}}},
       {"a log folder that cannot be listed",
        [](Json* r) {
          (*r)["logFiles"] = LogFilesJson(kFolder, false, "Access is denied (error 5)", {}, "");

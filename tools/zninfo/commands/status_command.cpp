@@ -45,7 +45,7 @@ Json IndexJson(const std::string& logFolder) {
   if (state == IndexValue::kNotUtf16) {
     j["value"] = nullptr;
     j["used"] = false;
-    j["refusal"] = "not valid UTF-16";
+    j["refusal"] = "is not valid UTF-16";
     return j;
   }
   j["value"] = value;
@@ -173,7 +173,7 @@ std::string LogText(const Json& log, const Json& config) {
                               ? std::string("set,")
                               : "\"" + Visible(StringOf(index, "value")) + "\"";
   if (index["set"].get<bool>() && index["value"].is_null())
-    indexText += " refused: " + StringOf(index, "refusal") + "; treated as unset";
+    indexText += " refused: it " + StringOf(index, "refusal") + "; treated as unset";
   else if (index["set"].get<bool>() && !index["used"].get<bool>())
     indexText += " refused: it " +
                  (index["refusal"].is_null() ? std::string("does not fit the log file's name")

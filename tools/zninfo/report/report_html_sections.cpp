@@ -69,7 +69,7 @@ std::string StatusHtml(const Json& status, size_t* warnings) {
   rows += SummaryRow("zn_index",
                      !indexSet ? std::string("not set")
                      : index["value"].is_null()
-                         ? "set &mdash; refused: " + Html(refusal)
+                         ? "set &mdash; refused: it " + Html(refusal)
                          : "&quot;" + Html(StringMember(index, "value")) + "&quot;" +
                                (refusal.empty() ? "" : " &mdash; refused: it " + Html(refusal)),
                      !refusal.empty(), warnings);
