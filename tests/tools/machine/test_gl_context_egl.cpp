@@ -234,6 +234,13 @@ TEST_F(EglContext, ALibEglThatCannotServeSaysWhy) {
        "no X display (DISPLAY is not set) and no surfaceless EGL platform"},
       {"no eglGetPlatformDisplayEXT", [] { g_egl.lacking = {"eglGetPlatformDisplayEXT"}; },
        "no X display (DISPLAY is not set) and no surfaceless EGL platform"},
+      {"an empty DISPLAY, no surfaceless platform",
+       [] {
+         setenv("DISPLAY", "", 1);
+         g_egl.x11Fails = {"eglInitialize"};  // not tried
+         g_egl.clientExtensions = "EGL_KHR_platform_x11";
+       },
+       "no X display (DISPLAY is not set) and no surfaceless EGL platform"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -317,7 +324,8 @@ TEST_F(EglContext, ReadsTheTextsOnTheXDisplayOrElseOnNoSurface) {
 
   // The platform's name found after a longer one that begins with it.
   Reset();
-  g_egl.clientExtensions = "EGL_MESA_platform_surfaceless_2 EGL_MESA_platform_surfaceless";
+  g_egl.clientExtensions =
+      "EGL_MESA_platform_surfaceless_2 EGL_MESA_platform_surfaceless EGL_KHR_platform_x11";
   EXPECT_TRUE(ReadDriverTexts(&texts, &why)) << why;
 
   setenv("DISPLAY", ":9", 1);
