@@ -76,8 +76,18 @@ const std::map<std::string, void*>& Functions() {
        })},
       {"XRRQueryExtension",
        reinterpret_cast<void*>(+[](void*, int*, int*) { return g_x.randr ? 1 : 0; })},
-      {"XRRGetScreenInfo", reinterpret_cast<void*>(+[](void*, unsigned long window) -> void* {
-         return g_x.configFor[window - 100] ? (++g_x.configs, &g_config) : nullptr;
+      {"XRRGetScreenInfo",
+       reinterpret_cast<void*>(+[](void* display, unsigned long window) -> void* {
+         if (g_x.configFor[window - 100]) return ++g_x.configs, &g_config;
+         // The server answers with a protocol error, which libX11 hands to
+         // the error handler; its own would end the process.
+         if (g_x.handler == &g_x) {
+           ADD_FAILURE() << "a protocol error met by libX11's own handler";
+         } else {
+           using Handler = int (*)(void*, void*);
+           EXPECT_EQ(reinterpret_cast<Handler>(g_x.handler)(display, nullptr), 0);
+         }
+         return nullptr;
        })},
       {"XRRConfigCurrentRate", reinterpret_cast<void*>(+[](void*) { return g_x.rate; })},
       {"XRRFreeScreenConfigInfo", reinterpret_cast<void*>(+[](void*) { --g_x.configs; })},
