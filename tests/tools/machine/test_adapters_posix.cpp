@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tools/report/report_test_helpers.h"
+#include "zninfo/host/calls_posix.h"
 #include "zninfo/machine/machine_facts.h"
 #include "zninfo/report/machine_report.h"
 
@@ -68,6 +69,81 @@ TEST_F(DrmTree, AMissingFolderSaysWhy) {
   EXPECT_FALSE(list.listed);
   EXPECT_TRUE(Contains(list.why, "cannot be listed")) << list.why;
   EXPECT_TRUE(Contains(AdaptersText(AdaptersJson(list)), "not known:"));
+}
+
+// What sysfs may hold short of a whole PCI card, card by card.
+TEST_F(DrmTree, WhatACardDoesNotTellIsSaidSo) {
+  // Its ids and its driver, but no subsystem ids; its module has a version.
+  Write("card0/device/vendor", "0x8086\n");
+  Write("card0/device/device", "0x9a49\n");
+  Write("card0/device/uevent", "PCI_SLOT_NAME=0000:00:02.0\n");
+  Write("drivers/i915/module/version", "1.6.0\n");
+  std::filesystem::create_directory_symlink("../../drivers/i915", root_ / "card0/device/driver");
+  // A vendor without a device, and a subsystem vendor without its device.
+  Write("card2/device/vendor", "0x10de\n");
+  Write("card3/device/vendor", "0x1002\n");
+  Write("card3/device/device", "0x73bf\n");
+  Write("card3/device/subsystem_vendor", "0x1002\n");
+  // An id that is no number, and no driver bound at all.
+  Write("card10/device/vendor", "none\n");
+  Write("card10/device/device", "0x0001\n");
+  Write("card/dev", "226:0\n");  // no card's number: not a card
+
+  const AdapterList list = DrmAdapters(root_.string());
+  ASSERT_TRUE(list.listed);
+  ASSERT_EQ(list.adapters.size(), 4u);
+  const AdapterFacts& intel = list.adapters[0];
+  EXPECT_EQ(intel.name, "card0");
+  EXPECT_TRUE(intel.idsKnown);
+  EXPECT_EQ(intel.subsystemId, 0u);
+  EXPECT_EQ(intel.kernelDriver, "i915");  // from the link, as uevent names none
+  EXPECT_EQ(intel.busId, "0000:00:02.0");
+  EXPECT_EQ(intel.driverVersion, "1.6.0");
+  EXPECT_EQ(intel.driverSource, "the kernel module's version");
+  EXPECT_EQ(list.adapters[1].name, "card2");
+  EXPECT_FALSE(list.adapters[1].idsKnown);
+  EXPECT_EQ(list.adapters[1].idsWhy,
+            "the device gives no PCI vendor and device IDs (not a PCI device)");
+  EXPECT_EQ(list.adapters[2].name, "card3");
+  EXPECT_TRUE(list.adapters[2].idsKnown);
+  EXPECT_EQ(list.adapters[2].subsystemId, 0u);
+  const AdapterFacts& odd = list.adapters[3];
+  EXPECT_EQ(odd.name, "card10");
+  EXPECT_FALSE(odd.idsKnown);
+  EXPECT_EQ(odd.kernelDriver, "");
+  EXPECT_EQ(odd.driverWhy, "no kernel driver is bound to the device");
+  EXPECT_EQ(list.adapters[2].driverWhy, "no kernel driver is bound to the device");
+}
+
+TEST_F(DrmTree, NoCardsOrNoFolderToListSaysWhy) {
+  Write("version", "drm 1.1.0 20060810\n");
+  Write("renderD128/dev", "226:128\n");
+  AdapterList list = DrmAdapters(root_.string());
+  EXPECT_TRUE(list.listed);
+  EXPECT_TRUE(list.adapters.empty());
+  EXPECT_EQ(list.why, "the kernel lists no DRM card");
+
+  // A file where the folder should be: the system's reason, without the
+  // guess that fits a folder that is not there.
+  list = DrmAdapters((root_ / "version").string());
+  EXPECT_FALSE(list.listed);
+  EXPECT_EQ(list.why, (root_ / "version").string() + " cannot be listed: Not a directory");
+
+  list = DrmAdapters((root_ / "absent").string());
+  EXPECT_EQ(list.why, (root_ / "absent").string() +
+                          " cannot be listed: No such file or directory (no DRM driver is loaded, "
+                          "or this is a container without it)");
+}
+
+// The machine's query reads the folder the call table names.
+TEST_F(DrmTree, TheMachineQueryListsTheKernelsFolder) {
+  Write("card0/device/uevent", "DRIVER=virtio-pci\n");
+  ScopedPosixCalls calls;
+  Posix().drm = root_.c_str();
+  const AdapterList list = SystemMachineQuery().Adapters();
+  EXPECT_EQ(list.source, root_.string());
+  ASSERT_EQ(list.adapters.size(), 1u);
+  EXPECT_EQ(list.adapters[0].kernelDriver, "virtio-pci");
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ struct FakeX {
   bool configFor[2] = {true, false};
   short rate = 60;
   const char* resources = "Xft.antialias:\t1\nXft.dpi:\t144\n";
+  int formats = 2;                               // of g_formats; none listed when negative
   int libraries = 0, displays = 0, configs = 0;  // open now
   void* handler = nullptr;
 };
@@ -62,8 +63,8 @@ const std::map<std::string, void*>& Functions() {
       {"XRootWindow",
        reinterpret_cast<void*>(+[](void*, int s) { return static_cast<unsigned long>(100 + s); })},
       {"XListPixmapFormats", reinterpret_cast<void*>(+[](void*, int* count) -> void* {
-         *count = 2;
-         return g_formats;
+         *count = g_x.formats < 0 ? 0 : g_x.formats;
+         return g_x.formats < 0 ? nullptr : g_formats;
        })},
       {"XFree", reinterpret_cast<void*>(+[](void*) { return 0; })},
       {"XResourceManagerString",
@@ -75,8 +76,18 @@ const std::map<std::string, void*>& Functions() {
        })},
       {"XRRQueryExtension",
        reinterpret_cast<void*>(+[](void*, int*, int*) { return g_x.randr ? 1 : 0; })},
-      {"XRRGetScreenInfo", reinterpret_cast<void*>(+[](void*, unsigned long window) -> void* {
-         return g_x.configFor[window - 100] ? (++g_x.configs, &g_config) : nullptr;
+      {"XRRGetScreenInfo",
+       reinterpret_cast<void*>(+[](void* display, unsigned long window) -> void* {
+         if (g_x.configFor[window - 100]) return ++g_x.configs, &g_config;
+         // The server answers with a protocol error, which libX11 hands to
+         // the error handler; its own would end the process.
+         if (g_x.handler == &g_x) {
+           ADD_FAILURE() << "a protocol error met by libX11's own handler";
+         } else {
+           using Handler = int (*)(void*, void*);
+           EXPECT_EQ(reinterpret_cast<Handler>(g_x.handler)(display, nullptr), 0);
+         }
+         return nullptr;
        })},
       {"XRRConfigCurrentRate", reinterpret_cast<void*>(+[](void*) { return g_x.rate; })},
       {"XRRFreeScreenConfigInfo", reinterpret_cast<void*>(+[](void*) { --g_x.configs; })},
@@ -209,6 +220,50 @@ TEST_F(XDisplaysTest, WithoutRandRThereIsNoRateAndTheRestStillHolds) {
     EXPECT_EQ(list.displays[0].width, 2560u);
     ExpectNothingLeft();
   }
+}
+
+TEST_F(XDisplaysTest, ALibraryLackingAnyOneFunctionIsNamedOrDoneWithout) {
+  for (const auto& [name, function] : Functions()) {
+    SCOPED_TRACE(name);
+    Reset();
+    g_x.lacking = {name};
+    const DisplayList list = XDisplays();
+    if (name.compare(0, 3, "XRR") != 0) {
+      EXPECT_FALSE(list.listed);
+      EXPECT_EQ(list.why, "libX11.so.6 lacks functions zninfo needs");
+    } else {
+      // libXrandr's: the screens without their rate.
+      ASSERT_TRUE(list.listed);
+      EXPECT_EQ(list.source, "the X display :9");
+      ASSERT_EQ(list.displays.size(), 2u);
+      EXPECT_EQ(list.displays[0].refreshHz, 0u);
+      EXPECT_EQ(list.displays[0].height, 1440u);
+    }
+    ExpectNothingLeft();
+  }
+}
+
+TEST_F(XDisplaysTest, PixelSizeAndDensityFromWhatTheServerHas) {
+  // No pixmap format of the screen's depth, or none listed: the depth itself.
+  for (const int formats : {1, -1}) {
+    Reset();
+    g_x.formats = formats;
+    const DisplayList list = XDisplays();
+    ASSERT_EQ(list.displays.size(), 2u);
+    EXPECT_EQ(list.displays[0].bitsPerPixel, 24u);
+  }
+  // An Xft.dpi that is no density: the screen's size in millimetres.
+  for (const char* resources : {"Xft.dpi:\t0\n", "Xft.dpi: none\n", "Xft.dpi:"}) {
+    SCOPED_TRACE(resources);
+    Reset();
+    g_x.resources = resources;
+    const DisplayList list = XDisplays();
+    ASSERT_EQ(list.displays.size(), 2u);
+    EXPECT_EQ(list.displays[0].dpi, 109u);
+    EXPECT_EQ(list.displays[0].dpiSource,
+              "Xft.dpi is no density: the density of the screen's size in millimetres");
+  }
+  ExpectNothingLeft();
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ struct FakeGl {
     if (name == 0x821E) *value = contextFlags;
   }
   static const unsigned char* GetStringi(unsigned name, unsigned index) {
-    return name == 0x1F03 && index < indexed.size()
+    return name == 0x1F03 && index < indexed.size() && !indexed[index].empty()
                ? reinterpret_cast<const unsigned char*>(indexed[index].c_str())
                : nullptr;
   }
@@ -76,6 +76,63 @@ TEST(ContextDetails, ProfileAndExtensionsOfModernAndLegacyContexts) {
   Json given = Json::object();
   AddContextDetails(DriverTexts{}, false, &given);
   EXPECT_EQ(given["extensions"]["count"], nullptr);
+}
+
+// What a driver lacks or leaves out, and versions at the profiles' edges.
+TEST(ContextDetails, WhatTheContextLacksIsLeftOutOrSaidSo) {
+  using Strings = std::vector<std::string>;
+  enum Lacks { kNothing, kGetString, kGetIntegerv, kGetStringi };
+  // The driver: "" in the indexed list is a name glGetStringi does not give.
+  struct Context {
+    const char* version;
+    Lacks lacks;
+    Strings indexed;
+    const char* text;
+    int mask, flags;
+  };
+  struct Seen {
+    const char* profile;
+    Strings extensions;
+    const char* why;
+  };
+  const Strings none;
+  const char* const legacy21 = "none: OpenGL 2.1 has no profiles (a legacy context)";
+  const char* const noList = "the context lists no extensions";
+  const std::pair<Context, Seen> cases[] = {
+      {{"3.1 Mesa", kNothing, {"GL_ARB_debug_output"}, nullptr, 0, 0},
+       {"core (OpenGL 3.1 without GL_ARB_compatibility)", {"GL_ARB_debug_output"}, ""}},
+      {{"3.0 Mesa", kNothing, {"GL_EXT_bgra"}, nullptr, 0, 1},
+       {"none: OpenGL 3.0 has no profiles (a legacy context), forward-compatible",
+        {"GL_EXT_bgra"},
+        ""}},
+      {{"4", kNothing, {"GL_KHR_debug"}, nullptr, 0, 0},
+       {"compatibility (no profile bit set)", {"GL_KHR_debug"}, ""}},
+      {{"3.3", kNothing, {"GL_A", "", "GL_C"}, nullptr, 1, 3},
+       {"core, forward-compatible, debug", {"GL_A", "GL_C"}, ""}},
+      {{"4.6", kGetStringi, {"GL_A"}, "GL_B GL_C", 1, 0}, {"core", {"GL_B", "GL_C"}, ""}},
+      {{"4.6", kGetIntegerv, {"GL_A"}, "GL_B", 1, 2},
+       {"not known: the context gives no glGetIntegerv to ask", {"GL_B"}, ""}},
+      {{"2.1", kGetString, none, "GL_B", 0, 0}, {legacy21, none, noList}},
+      {{"2.1", kNothing, none, nullptr, 0, 0}, {legacy21, none, noList}},
+      {{"2.1", kNothing, none, "   ", 0, 0}, {legacy21, none, noList}},
+  };
+  for (const auto& [context, seen] : cases) {
+    SCOPED_TRACE(std::string(context.version) + ", lacking " + std::to_string(context.lacks));
+    FakeGl::indexed = context.indexed;
+    FakeGl::extensionsText = context.text;
+    FakeGl::profileMask = context.mask;
+    FakeGl::contextFlags = context.flags;
+    GlFunctions gl;
+    gl.getString = context.lacks == kGetString ? nullptr : FakeGl::GetString;
+    gl.getIntegerv = context.lacks == kGetIntegerv ? nullptr : FakeGl::GetIntegerv;
+    gl.getStringi = context.lacks == kGetStringi ? nullptr : FakeGl::GetStringi;
+    DriverTexts texts;
+    texts.version = context.version;
+    ReadContextDetails(gl, &texts);
+    EXPECT_EQ(texts.profile, seen.profile);
+    EXPECT_EQ(texts.extensions, seen.extensions);
+    EXPECT_EQ(texts.detailsWhy, seen.why);
+  }
 }
 
 }  // namespace

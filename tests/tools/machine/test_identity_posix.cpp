@@ -155,6 +155,14 @@ TEST(LibraryFilePosix, GivesTheFilesFactsAndTheVersionItsNameHolds) {
   EXPECT_EQ(f.fileVersion, "");
   EXPECT_EQ(f.versionWhy, "the file's name (libznutils.so.) holds no version");
 
+  // A copy under a name of its own: the name holds no version.
+  std::filesystem::create_symlink("libznutils-debug.so", folder / "libznutils.so.9");
+  std::ofstream(folder / "libznutils-debug.so") << "ELF";
+  f = SystemLibraryFile((folder / "libznutils.so.9").string());
+  EXPECT_TRUE(f.fileKnown);
+  EXPECT_EQ(f.fileVersion, "");
+  EXPECT_EQ(f.versionWhy, "the file's name (libznutils-debug.so) holds no version");
+
   const std::string missing = (folder / "libznutils.so.2").string();
   f = SystemLibraryFile(missing);
   EXPECT_FALSE(f.fileKnown);

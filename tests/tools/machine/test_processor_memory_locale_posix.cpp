@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "zninfo/host/calls_posix.h"
@@ -58,6 +60,36 @@ TEST_F(DetailsPosix, ProcessorsTheSystemCannotCountAreNone) {
   EXPECT_EQ(SystemDetails().logicalProcessors, 12u);
   Posix().sysconf = [](int) { return -1L; };
   EXPECT_EQ(SystemDetails().logicalProcessors, 0u);
+}
+
+// The locale as setlocale(LC_ALL, "") takes it: the first variable set and
+// not empty, else "C".
+TEST_F(DetailsPosix, TheLocaleIsTheFirstVariableSetElseC) {
+  Write("");
+  const char* const names[] = {"LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANG", "LANGUAGE"};
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const char* name : names) {
+    const char* value = getenv(name);
+    saved[name] = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+    unsetenv(name);
+  }
+  ProcessorMemoryLocale d = SystemDetails();
+  EXPECT_EQ(d.locale, "C");
+  EXPECT_EQ(d.uiLanguage, "C");
+
+  setenv("LC_ALL", "", 1);  // set but empty: as if not set
+  setenv("LANG", "de_DE.UTF-8", 1);
+  setenv("LC_MESSAGES", "fr_FR.UTF-8", 1);
+  d = SystemDetails();
+  EXPECT_EQ(d.locale, "de_DE.UTF-8");
+  EXPECT_EQ(d.uiLanguage, "fr_FR.UTF-8");
+
+  for (const auto& [name, value] : saved) {
+    if (value)
+      setenv(name.c_str(), value->c_str(), 1);
+    else
+      unsetenv(name.c_str());
+  }
 }
 
 }  // namespace

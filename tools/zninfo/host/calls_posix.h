@@ -43,6 +43,9 @@ struct PosixCalls {
   long (*sysconf)(int name);
   const char* locks;    // the kernel's list of locks, "/proc/locks"
   const char* meminfo;  // the kernel's memory figures, "/proc/meminfo"
+  // The machine's facts (machine/adapters_posix.cpp, system_info_posix.cpp).
+  const char* drm = "/sys/class/drm";         // the kernel's DRM cards
+  const char* osRelease = "/etc/os-release";  // the distribution's name
 };
 
 // The table the host layer calls through: the system's own functions unless

@@ -12,25 +12,32 @@
 
 namespace zn::zninfo {
 
-bool CpuBrand(std::string* brand, std::string* why) {
-#if defined(ZN_HAVE_CPUID)
-  unsigned registers[4] = {};
-  base::Cpuid(0x80000000u, registers);
-  if (registers[0] < 0x80000004u)
+bool BrandFromCpuid(unsigned highestLeaf, const char* leaves, std::string* brand,
+                    std::string* why) {
+  if (highestLeaf < 0x80000004u)
     return *why = "the processor gives no brand string (cpuid leaf 0x80000004 is missing)", false;
-  char text[49] = {};
-  for (unsigned leaf = 0; leaf < 3; ++leaf) {
-    base::Cpuid(0x80000002u + leaf, registers);
-    memcpy(text + size_t{leaf} * 16, registers, 16);
-  }
-  // Intel pads the string at its start.
-  std::string value = text;
+  // The text ends at its first NUL, or with the 48 bytes; Intel pads it at
+  // its start.
+  std::string value(leaves, strnlen(leaves, 48));
   const size_t first = value.find_first_not_of(' ');
   value = first == std::string::npos ? std::string() : value.substr(first);
   while (!value.empty() && value.back() == ' ') value.pop_back();
   if (value.empty()) return *why = "the processor's brand string is empty", false;
   *brand = value;
   return true;
+}
+
+bool CpuBrand(std::string* brand, std::string* why) {
+#if defined(ZN_HAVE_CPUID)
+  unsigned registers[4] = {};
+  base::Cpuid(0x80000000u, registers);
+  const unsigned highestLeaf = registers[0];
+  char leaves[48] = {};
+  for (unsigned leaf = 0; highestLeaf >= 0x80000004u && leaf < 3; ++leaf) {
+    base::Cpuid(0x80000002u + leaf, registers);
+    memcpy(leaves + size_t{leaf} * 16, registers, 16);
+  }
+  return BrandFromCpuid(highestLeaf, leaves, brand, why);
 #else
   (void)brand;
   *why = "not an x86 processor: no cpuid";

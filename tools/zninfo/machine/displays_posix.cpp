@@ -132,7 +132,8 @@ DisplayFacts XScreen(const X11& x, XDisplay* display, const std::string& name, i
     d.dpiKnown = true;
     d.dpi = static_cast<uint32_t>((d.width * 254u + static_cast<uint32_t>(widthMM) * 5u) /
                                   (static_cast<uint32_t>(widthMM) * 10u));
-    d.dpiSource = "no Xft.dpi is set: the density of the screen's size in millimetres";
+    d.dpiSource = std::string(xftDpi == nullptr ? "no Xft.dpi is set" : "Xft.dpi is no density") +
+                  ": the density of the screen's size in millimetres";
   } else {
     d.dpiWhy = "the X server gives no physical size for the screen";
   }

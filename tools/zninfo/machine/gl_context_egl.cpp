@@ -1,7 +1,9 @@
 // gl_context_egl.cpp - an EGL context on Linux, on the X display or on Mesa's surfaceless platform.
 //
 // libEGL is loaded at run time, so that zninfo starts (and its other commands
-// work) on a machine without OpenGL libraries; "zninfo gpu" then says so.
+// work) on a machine without OpenGL libraries; "zninfo gpu" then says so. It
+// is loaded through the host layer's call table, which a test swaps for a
+// libEGL of its own to make each step fail.
 
 #include <dlfcn.h>
 #include <stdio.h>
@@ -11,6 +13,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include "zninfo/host/calls_posix.h"
 #include "zninfo/machine/gl_context.h"
 #include "zninfo/machine/gl_details.h"
 
@@ -51,14 +54,18 @@ struct Egl {
 
   template <typename Fn>
   bool Load(Fn* fn, const char* name) {
-    *fn = reinterpret_cast<Fn>(dlsym(library, name));
+    *fn = reinterpret_cast<Fn>(Posix().dlsym(library, name));
     return *fn != nullptr;
   }
 
   bool Open(std::string* why) {
-    library = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr)
-      return *why = std::string("cannot load libEGL.so.1: ") + dlerror(), false;
+    library = Posix().dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      const char* error = Posix().dlerror();
+      return *why = std::string("cannot load libEGL.so.1: ") +
+                    (error != nullptr ? error : "the loader does not say why"),
+             false;
+    }
     const bool complete =
         Load(&getProcAddress, "eglGetProcAddress") && Load(&getDisplay, "eglGetDisplay") &&
         Load(&initialize, "eglInitialize") && Load(&terminate, "eglTerminate") &&

@@ -40,7 +40,7 @@ std::vector<std::string> Words(const char* text) {
 void ReadContextDetails(const GlFunctions& gl, DriverTexts* texts) {
   char* end = nullptr;
   const long major = strtol(texts->version.c_str(), &end, 10);
-  const long minor = end != nullptr && *end == '.' ? strtol(end + 1, nullptr, 10) : 0;
+  const long minor = *end == '.' ? strtol(end + 1, nullptr, 10) : 0;
   const bool modern = major >= 3 && gl.getIntegerv != nullptr;
 
   // A core context has no GL_EXTENSIONS text, only the indexed list.
@@ -59,9 +59,12 @@ void ReadContextDetails(const GlFunctions& gl, DriverTexts* texts) {
   int flags = 0;
   if (modern) gl.getIntegerv(kGlContextFlags, &flags);
   std::string profile;
-  if (major > 3 || (major == 3 && minor >= 2)) {
+  const bool profiles = major > 3 || (major == 3 && minor >= 2);  // from OpenGL 3.2
+  if (profiles && gl.getIntegerv == nullptr) {
+    profile = "not known: the context gives no glGetIntegerv to ask";
+  } else if (profiles) {
     int mask = 0;
-    if (gl.getIntegerv != nullptr) gl.getIntegerv(kGlContextProfileMask, &mask);
+    gl.getIntegerv(kGlContextProfileMask, &mask);
     profile = (mask & kCoreProfileBit) != 0            ? "core"
               : (mask & kCompatibilityProfileBit) != 0 ? "compatibility"
                                                        : "compatibility (no profile bit set)";

@@ -134,6 +134,9 @@ const MachineQuery& SystemMachineQuery();
 // The processor's brand string from cpuid; false, with the reason, where it
 // has none (cpu_brand.cpp).
 bool CpuBrand(std::string* brand, std::string* why);
+// The brand string from what cpuid answers: the highest extended leaf (leaf
+// 0x80000000's eax) and the 48 bytes of leaves 0x80000002 to 0x80000004.
+bool BrandFromCpuid(unsigned highestLeaf, const char* leaves, std::string* brand, std::string* why);
 
 // Linux: the DRM cards below `drmFolder` (/sys/class/drm), for the tests to
 // point at a tree of their own (adapters_posix.cpp).

@@ -5,6 +5,8 @@
 
 #include <stdlib.h>
 
+#include "zninfo/host/calls_posix.h"
+
 namespace zn::zninfo {
 
 std::string FirstSet(std::initializer_list<const char*> names) {
@@ -19,7 +21,7 @@ namespace {
 
 class PosixMachineQuery : public MachineQuery {
  public:
-  AdapterList Adapters() const override { return DrmAdapters("/sys/class/drm"); }
+  AdapterList Adapters() const override { return DrmAdapters(Posix().drm); }
   DisplayList Displays() const override { return XDisplays(); }
   ProcessorMemoryLocale Details() const override { return SystemDetails(); }
   LibraryFileFacts LibraryFile(const std::string& path) const override {

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "zninfo/host/calls_posix.h"
 #include "zninfo/machine/system_info.h"
 
 namespace zn::zninfo {
@@ -11,7 +12,7 @@ namespace {
 
 // PRETTY_NAME="Debian GNU/Linux 12 (bookworm)" of os-release.
 std::string Distribution() {
-  std::ifstream in("/etc/os-release");
+  std::ifstream in(Posix().osRelease);
   std::string line;
   while (std::getline(in, line)) {
     if (line.compare(0, 12, "PRETTY_NAME=") != 0) continue;
