@@ -1,11 +1,12 @@
 // calls_posix.h - the system functions that the Linux halves of zninfo's
-// host layer call (host_posix.cpp, log_probe_posix.cpp) and the X display's
-// query, the user's identity and the memory (machine/displays_posix.cpp,
-// identity_posix.cpp, processor_memory_locale_posix.cpp), as a table that a test may swap, so
-// that each failure branch runs: the stream capture, zninfo's own writes to
-// its standard output and error, the library's loading,
-// the kernel's list of locks, libX11 and what the X server answers, the
-// user's and the machine's names.
+// host layer call (host_posix.cpp, log_probe_posix.cpp) and the machine
+// halves' (machine/displays_posix.cpp, gl_context_egl.cpp, adapters_posix.cpp,
+// identity_posix.cpp, processor_memory_locale_posix.cpp, system_info_posix.cpp),
+// as a table that a test may swap, so that each failure branch runs: the
+// stream capture, zninfo's own writes to its standard output and error, the
+// library's loading, the kernel's list of locks, libX11 and what the X server
+// answers, libEGL and each step of a context's set-up, the DRM folder and
+// os-release, the user's and the machine's names.
 //
 // Included by those files and by their tests only. A test swaps entries
 // through ScopedPosixCalls, which puts the real ones back when it goes.
