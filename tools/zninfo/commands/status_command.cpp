@@ -62,7 +62,9 @@ Json LogJson(const SupportPaths& paths, const ZnConfig& config) {
   Json indexJson = IndexJson(paths.logFolder);
   // As the library does with a name that does not fit: no index.
   if (paths.index.empty()) indexJson["used"] = false;
-  const std::string file = LogFilePath(paths.logFolder, paths.index);
+  // Without a log folder there is no log file, and none at the file system's root.
+  const std::string file =
+      paths.logFolder.empty() ? std::string() : LogFilePath(paths.logFolder, paths.index);
 
   Json fileJson = FileJson(file, "exists");
   Json held = false;
@@ -78,6 +80,11 @@ Json LogJson(const SupportPaths& paths, const ZnConfig& config) {
   fileJson["openProblem"] = problem;
 
   LogPlace place = CheckLogPlace(paths.makerFolder, paths.logFolder, file);
+  // The library opens no log file whose path does not fit.
+  if (file.empty() && place.writable) {
+    place.writable = false;
+    place.problem = "the log file's path does not fit in 1023 characters";
+  }
   Json folder = FileJson(paths.logFolder, "exists");
   // The library takes any entry of the log folder's name for its folder and
   // makes none in its place: behind a file of that name it opens no log.
