@@ -105,6 +105,11 @@ TEST(DeepMakerFolder, StatusAndLogSayNoLogFileCanBeWrittenAndTheLibraryWritesNon
              {{"XDG_CONFIG_HOME", deep.environment.at("XDG_CONFIG_HOME")}, {"zn_index", "7"}});
   EXPECT_EQ(JsonOf(indexed)["log"]["index"]["used"], false) << indexed.output;
   EXPECT_EQ(JsonOf(indexed)["log"]["index"]["refusal"], nullptr) << indexed.output;
+  const ZninfoResult indexedText = Zninfo(
+      home, {}, {{"XDG_CONFIG_HOME", deep.environment.at("XDG_CONFIG_HOME")}, {"zn_index", "7"}});
+  EXPECT_TRUE(Contains(indexedText.output,
+                       "\"7\" refused: it does not fit the log file's name; treated as unset"))
+      << indexedText.output;
 
   const ZninfoResult list = Zninfo(home, {"--json", "log"}, deep.environment);
   EXPECT_EQ(list.exitCode, 0) << list.output;
@@ -148,6 +153,35 @@ TEST(DeepMakerFolder, WithoutALogFolderNoFileAtTheRootIsNamed) {
     EXPECT_TRUE(Contains(run.output, "is longer than the library takes")) << run.output;
     EXPECT_FALSE(Contains(run.output, "/gpu-")) << run.output;
   }
+  EXPECT_TRUE(deep.Empty());
+}
+
+// 1030 characters: the maker folder's own path does not fit. The library
+// reads and writes nothing below it, and zninfo looks at no folder of the
+// file system's root in its place.
+TEST(DeepMakerFolder, WithoutAMakerFolderNothingIsNamedInItsPlace) {
+  TestHome home;
+  const DeepMakerFolder deep(home, 1030);
+  const ZninfoResult status = Zninfo(home, {"--json"}, deep.environment);
+  ASSERT_EQ(status.exitCode, 0) << status.output;
+  const Json json = JsonOf(status);
+  EXPECT_EQ(json["makerFolder"]["path"], "");
+  EXPECT_EQ(json["makerFolder"]["exists"], false);
+  EXPECT_EQ(json["log"]["folder"]["path"], "") << status.output;
+  EXPECT_EQ(json["log"]["file"]["path"], "") << status.output;
+  EXPECT_EQ(json["log"]["writable"]["problem"],
+            "the maker folder's path does not fit in 1023 characters");
+  const ZninfoResult text = Zninfo(home, {}, deep.environment);
+  EXPECT_TRUE(Contains(text.output,
+                       "maker folder       (its path does not fit in 1023 "
+                       "characters, so the library reads no settings and writes no "
+                       "log)"))
+      << text.output;
+  const ZninfoResult list = Zninfo(home, {"--json", "log"}, deep.environment);
+  EXPECT_EQ(JsonOf(list)["folder"], "") << list.output;
+  const ProbeResult show = home.RunProgram("zninfo", {"log", "show"}, deep.environment, true);
+  EXPECT_EQ(show.exitCode, 2) << show.output;
+  EXPECT_FALSE(Contains(show.output, "/gpu_bug")) << show.output;
   EXPECT_TRUE(deep.Empty());
 }
 

@@ -63,8 +63,8 @@ Json LogJson(const SupportPaths& paths, const ZnConfig& config) {
   // As the library does with a name that does not fit: no index.
   if (paths.index.empty()) indexJson["used"] = false;
   // Without a log folder there is no log file, and none at the file system's root.
-  const std::string file =
-      paths.logFolder.empty() ? std::string() : LogFilePath(paths.logFolder, paths.index);
+  const bool noFolder = paths.makerFolder.empty() || paths.logFolder.empty();
+  const std::string file = noFolder ? std::string() : LogFilePath(paths.logFolder, paths.index);
 
   Json fileJson = FileJson(file, "exists");
   Json held = false;
@@ -85,7 +85,7 @@ Json LogJson(const SupportPaths& paths, const ZnConfig& config) {
     place.writable = false;
     place.problem = "the log file's path does not fit in 1023 characters";
   }
-  Json folder = FileJson(paths.logFolder, "exists");
+  Json folder = FileJson(noFolder ? std::string() : paths.logFolder, "exists");
   // The library takes any entry of the log folder's name for its folder and
   // makes none in its place: behind a file of that name it opens no log.
   std::error_code error;
@@ -257,8 +257,11 @@ std::string StatusText(const Json& r) {
   t += Row("maker folder",
            Visible(maker["path"].get<std::string>()) +
                (maker["exists"].get<bool>() ? "  (exists)"
-                                            : "  (missing: the library never creates it, so it "
-                                              "reads no settings and writes no log)"));
+                : maker["path"] == ""
+                    ? "(its path does not fit in 1023 characters, so the library reads no "
+                      "settings and writes no log)"
+                    : "  (missing: the library never creates it, so it reads no settings and "
+                      "writes no log)"));
   const Json& settings = r["settingsFile"];
   t += Row("settings file", Visible(settings["path"].get<std::string>()));
   t += Row("", SettingsStateText(settings));
