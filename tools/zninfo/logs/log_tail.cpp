@@ -14,8 +14,8 @@
 namespace zn::zninfo {
 namespace {
 
+// A line as LastLines cuts it ends before its LF: only a CR is left of its end.
 std::string WithoutLineEnd(std::string line) {
-  if (!line.empty() && line.back() == '\n') line.pop_back();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
@@ -90,7 +90,6 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool WordAtTheCut(platform::FileHandle file, uint64_t cut, std::string* word, std::string* why) {
   word->clear();
   const uint64_t reach = cut < kMaxCutWordBytes ? cut : kMaxCutWordBytes;
-  if (reach == 0) return true;
   char before[kMaxCutWordBytes];
   if (!SeekTo(file, cut - reach))
     return *why = "it cannot be positioned: " + LastSystemError(), false;
