@@ -130,6 +130,7 @@ TEST(ReadLogTail, CutsALineLongerThanTheLibraryWritesAndReadsNoFurther) {
       {"a word that starts the file is whole", "H" + nameEnd, 3, "H" + nameEnd, true},
       {"a word that starts its line is whole", "a\r\nH" + nameEnd, 3, "H" + nameEnd, true},
       {"a word after a lone CR is whole", "a\rH" + nameEnd, 3, "H" + nameEnd, true},
+      {"a word after a tab is whole", "a\tH" + nameEnd, 3, "H" + nameEnd, true},
       {"a cut between words", "a\r\n" + std::string(600, 'y') + " " + nameEnd, 3, nameEnd, true},
   };
   fake::ScopedFakePlatform platform;
