@@ -26,8 +26,10 @@ Json FileJson(const std::string& path, const char* existsName) {
   const std::filesystem::path file = std::filesystem::u8path(path);
   const bool exists = !path.empty() && std::filesystem::exists(file, error);
   j[existsName] = exists;
+  // Only a file has a size: the MSVC runtime gives a folder one of 0.
+  if (!exists || !std::filesystem::is_regular_file(file, error)) return j;
   const uintmax_t size = std::filesystem::file_size(file, error);
-  if (exists && !error) j["size"] = static_cast<uint64_t>(size);
+  if (!error) j["size"] = static_cast<uint64_t>(size);
   return j;
 }
 
