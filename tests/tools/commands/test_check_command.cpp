@@ -147,6 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"ReadWithWarnings",
                   [](const TestHome& h) { Settings(h, "gpu.trace_al\ngpu.fsp\n"); }, "read",
                   nullptr, 1, "2 warnings."},
+        // Said of the whole file, above its lines.
+        StateCase{"ReadToANulByte",
+                  [](const TestHome& h) { Settings(h, std::string("gpu.info\n\0gpu.fps\n", 18)); },
+                  "read", nullptr, 1,
+                  "  warning: the file holds a NUL byte at offset 9; the library stops reading "
+                  "there and ignores the 9 bytes from it on"},
         StateCase{"Folder",
                   [](const TestHome& h) {
                     std::filesystem::create_directories(h.makerFolder() / "debug.txt");

@@ -25,6 +25,7 @@ TEST(LastLines, CountsFromTheEndWhateverTheLineEnds) {
   EXPECT_EQ(LastLines("a\nb\nc", 2), (Lines{"b", "c"}));
   EXPECT_EQ(LastLines("a\r\nb\r\n", 200), (Lines{"a", "b"}));
   EXPECT_EQ(LastLines("a\r\n\r\nb\r\n", 2), (Lines{"", "b"}));
+  EXPECT_EQ(LastLines("a\n\nb\n", 3), (Lines{"a", "", "b"}));
   EXPECT_EQ(LastLines("\na\nb\n", 2), (Lines{"a", "b"}));
   EXPECT_EQ(LastLines("\na\nb\n", 3), (Lines{"", "a", "b"}));
   EXPECT_EQ(LastLines("", 10), Lines{});
@@ -127,6 +128,9 @@ TEST(ReadLogTail, CutsALineLongerThanTheLibraryWritesAndReadsNoFurther) {
       {"a word across the cut is whole", "a\r\n" + std::string(600, 'y') + " H" + nameEnd, 3,
        "H" + nameEnd, true},
       {"a word that starts the file is whole", "H" + nameEnd, 3, "H" + nameEnd, true},
+      {"a word that starts its line is whole", "a\r\nH" + nameEnd, 3, "H" + nameEnd, true},
+      {"a word after a lone CR is whole", "a\rH" + nameEnd, 3, "H" + nameEnd, true},
+      {"a word after a tab is whole", "a\tH" + nameEnd, 3, "H" + nameEnd, true},
       {"a cut between words", "a\r\n" + std::string(600, 'y') + " " + nameEnd, 3, nameEnd, true},
   };
   fake::ScopedFakePlatform platform;

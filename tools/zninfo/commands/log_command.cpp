@@ -25,6 +25,11 @@ namespace {
 
 constexpr size_t kFollowStartLines = 10;
 
+// Where the log folder's path does not fit, the library logs nowhere: no
+// folder of the file system's root stands in for it.
+const char kLogFolderTooLong[] =
+    "its path does not fit in 1023 characters, so the library writes no log file";
+
 // The log file of `index` (null: the current instance's); false, with the
 // reason, when the library would refuse that index.
 bool LogFileFor(const SupportPaths& paths, const std::string* index, std::string* path,
@@ -38,7 +43,8 @@ bool LogFileFor(const SupportPaths& paths, const std::string* index, std::string
     *why = "the library refuses the instance index \"" + chosen + "\": it " + reason;
     return false;
   }
-  *path = LogFilePath(paths.logFolder, chosen);
+  const bool noFolder = paths.makerFolder.empty() || paths.logFolder.empty();
+  *path = noFolder ? std::string() : LogFilePath(paths.logFolder, chosen);
   if (path->empty()) {
     *why = "the log file's path for the instance index \"" + chosen +
            "\" is longer than the library takes";
@@ -62,6 +68,11 @@ struct IndexArgument {
 Json LogFilesOf(const SupportPaths& paths, bool* failed) {
   std::vector<LogFileInfo> files;
   std::string why;
+  // No log folder of that name, but none of the root's either.
+  if (paths.makerFolder.empty() || paths.logFolder.empty()) {
+    *failed = false;
+    return LogFilesJson("", false, kLogFolderTooLong, files, LogFileName(paths.index));
+  }
   const bool listed = ListLogFiles(paths.logFolder, &files, &why);
   const bool missing = !listed && !platform::PathExists(paths.logFolder.c_str());
   // The library makes the log folder with its first line, but never the

@@ -26,8 +26,10 @@ Json FileJson(const std::string& path, const char* existsName) {
   const std::filesystem::path file = std::filesystem::u8path(path);
   const bool exists = !path.empty() && std::filesystem::exists(file, error);
   j[existsName] = exists;
+  // Only a file has a size: the MSVC runtime gives a folder one of 0.
+  if (!exists || !std::filesystem::is_regular_file(file, error)) return j;
   const uintmax_t size = std::filesystem::file_size(file, error);
-  if (exists && !error) j["size"] = static_cast<uint64_t>(size);
+  if (!error) j["size"] = static_cast<uint64_t>(size);
   return j;
 }
 
@@ -62,7 +64,9 @@ Json LogJson(const SupportPaths& paths, const ZnConfig& config) {
   Json indexJson = IndexJson(paths.logFolder);
   // As the library does with a name that does not fit: no index.
   if (paths.index.empty()) indexJson["used"] = false;
-  const std::string file = LogFilePath(paths.logFolder, paths.index);
+  // Without a log folder there is no log file, and none at the file system's root.
+  const bool noFolder = paths.makerFolder.empty() || paths.logFolder.empty();
+  const std::string file = noFolder ? std::string() : LogFilePath(paths.logFolder, paths.index);
 
   Json fileJson = FileJson(file, "exists");
   Json held = false;
@@ -78,7 +82,12 @@ Json LogJson(const SupportPaths& paths, const ZnConfig& config) {
   fileJson["openProblem"] = problem;
 
   LogPlace place = CheckLogPlace(paths.makerFolder, paths.logFolder, file);
-  Json folder = FileJson(paths.logFolder, "exists");
+  // The library opens no log file whose path does not fit.
+  if (file.empty() && place.writable) {
+    place.writable = false;
+    place.problem = "the log file's path does not fit in 1023 characters";
+  }
+  Json folder = FileJson(noFolder ? std::string() : paths.logFolder, "exists");
   // The library takes any entry of the log folder's name for its folder and
   // makes none in its place: behind a file of that name it opens no log.
   std::error_code error;
@@ -250,8 +259,11 @@ std::string StatusText(const Json& r) {
   t += Row("maker folder",
            Visible(maker["path"].get<std::string>()) +
                (maker["exists"].get<bool>() ? "  (exists)"
-                                            : "  (missing: the library never creates it, so it "
-                                              "reads no settings and writes no log)"));
+                : maker["path"] == ""
+                    ? "(its path does not fit in 1023 characters, so the library reads no "
+                      "settings and writes no log)"
+                    : "  (missing: the library never creates it, so it reads no settings and "
+                      "writes no log)"));
   const Json& settings = r["settingsFile"];
   t += Row("settings file", Visible(settings["path"].get<std::string>()));
   t += Row("", SettingsStateText(settings));

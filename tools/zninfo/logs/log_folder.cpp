@@ -86,7 +86,9 @@ LogPlace CheckLogPlace(const std::string& makerFolder, const std::string& logFol
     if (error != nullptr) place.why = error->text;
     return place;
   };
-  if (makerFolder.empty() || !platform::PathExists(makerFolder.c_str()))
+  if (makerFolder.empty())
+    return refuse("the maker folder's path does not fit in 1023 characters", nullptr);
+  if (!platform::PathExists(makerFolder.c_str()))
     return refuse(
         "the maker folder " + makerFolder + " does not exist, and the library never makes it",
         nullptr);

@@ -14,8 +14,8 @@
 namespace zn::zninfo {
 namespace {
 
+// A line as LastLines cuts it ends before its LF: only a CR is left of its end.
 std::string WithoutLineEnd(std::string line) {
-  if (!line.empty() && line.back() == '\n') line.pop_back();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
@@ -85,19 +85,21 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // The start of the word that a cut at `cut` would split, so that the tail
 // shows a name there whole and --redact can take it out, rather than its
 // end alone. Empty when the cut falls between words, or when no word start
-// is within kMaxCutWordBytes (a run of zeros is no word).
-bool WordAtTheCut(platform::FileHandle file, uint64_t cut, std::string* word, FileError* error) {
+// is within kMaxCutWordBytes (a run of zeros is no word). False, with the
+// reason, when the bytes before the cut cannot be read.
+bool WordAtTheCut(platform::FileHandle file, uint64_t cut, std::string* word, std::string* why) {
   word->clear();
   const uint64_t reach = cut < kMaxCutWordBytes ? cut : kMaxCutWordBytes;
-  if (reach == 0) return true;
   char before[kMaxCutWordBytes];
-  if (!SeekTo(file, cut - reach)) return false;
+  if (!SeekTo(file, cut - reach))
+    return *why = "it cannot be positioned: " + LastSystemError(), false;
   uint32_t have = 0;
   while (have < reach) {
     uint32_t got = 0;
-    if (!ReadSome(file, before + have, static_cast<uint32_t>(reach - have), &got, error))
-      return false;
-    if (got == 0) return false;
+    FileError error;
+    if (!ReadSome(file, before + have, static_cast<uint32_t>(reach - have), &got, &error))
+      return *why = error.text[0] != '\0' ? error.text : "it cannot be read", false;
+    if (got == 0) return *why = "it was shortened while it was read", false;
     have += got;
   }
   size_t start = have;
@@ -222,10 +224,7 @@ LogTail ReadLogTail(const std::string& path, size_t count, uint32_t block) {
   }
   if (tail.cut) {
     std::string word;
-    if (!WordAtTheCut(file.Get(), from, &word, &error)) {
-      tail.why = error.text[0] != '\0' ? error.text : "it cannot be read";
-      return tail;
-    }
+    if (!WordAtTheCut(file.Get(), from, &word, &tail.why)) return tail;
     bytes.insert(0, word);
   }
   tail.read = true;
