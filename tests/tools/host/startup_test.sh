@@ -100,7 +100,8 @@ python3 -c 'import json, sys
 r = json.load(open(sys.argv[1]))
 assert r["makerFolder"] == {"path": "", "exists": False}, r["makerFolder"]
 assert r["settingsFile"]["path"] == "" and r["settingsFile"]["state"] == "absent", r["settingsFile"]
-assert r["config"]["gpuVersion"] == 0, r["config"]' "$work/out.json" ||
+assert r["config"]["gpuVersion"] == 0, r["config"]
+assert r["log"]["folder"]["path"] == "" and r["log"]["file"]["path"] == "", r["log"]' "$work/out.json" ||
   fail "zninfo with a long home: $(cat "$work/out.json")"
 
 # --- A redacted report as text -----------------------------------------------

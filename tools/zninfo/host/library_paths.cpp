@@ -17,8 +17,11 @@ SupportPaths LibraryPaths() {
   found.makerFolder = maker;
   char settingsFile[paths::kPathBufferSize];
   if (paths::GetSettingsFilePath(settingsFile)) found.settingsFile = settingsFile;
+  // No maker folder (its path does not fit the library's), no log folder:
+  // never "/gpu_bug" at the root, which the library would not use either.
   char logFolder[paths::kPathBufferSize];
-  if (!paths::JoinPath(logFolder, maker, paths::kLogFolderName)) logFolder[0] = '\0';
+  if (maker[0] == '\0' || !paths::JoinPath(logFolder, maker, paths::kLogFolderName))
+    logFolder[0] = '\0';
   found.logFolder = logFolder;
 
   std::string index;
@@ -37,8 +40,9 @@ std::string LogFileName(const std::string& index) {
 
 std::string LogFilePath(const std::string& folder, const std::string& index) {
   char file[paths::kPathBufferSize];
-  return paths::LogFilePath(file, folder.c_str(), index.c_str()) ? std::string(file)
-                                                                 : std::string();
+  return !folder.empty() && paths::LogFilePath(file, folder.c_str(), index.c_str())
+             ? std::string(file)
+             : std::string();
 }
 
 bool ReadInstanceIndex(std::string* value) {

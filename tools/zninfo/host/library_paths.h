@@ -30,7 +30,7 @@ std::string LogFileName(const std::string& index);
 
 // "<folder><separator><that name>", as the library joins it; empty when the
 // path does not fit the library's path buffer, where the library would
-// never open it.
+// never open it, or when there is no folder.
 std::string LogFilePath(const std::string& folder, const std::string& index);
 
 }  // namespace zn::zninfo
