@@ -91,8 +91,10 @@ TEST(ReportStates, TheHeadlineTheTextAndThePageSayTheSame) {
        {{"status", " &mdash; cannot be opened: Access is denied (error 5)</td>"}}},
       {"zn_index that is no text",
        [](Json* r) {
-         (*r)["status"]["log"]["index"] = {
-             {"set", true}, {"value", nullptr}, {"used", false}, {"refusal", "is not valid UTF-16"}};
+         (*r)["status"]["log"]["index"] = {{"set", true},
+                                           {"value", nullptr},
+                                           {"used", false},
+                                           {"refusal", "is not valid UTF-16"}};
        },
        {"zn_index is refused (it is not valid UTF-16): the log goes to gpu-.txt"},
        {{"status",
