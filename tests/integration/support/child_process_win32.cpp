@@ -155,12 +155,18 @@ RunningProcess::RunningProcess(const std::filesystem::path& program,
   startup.hStdError = withErrors ? outputWrite : GetStdHandle(STD_ERROR_HANDLE);
   startup.hStdInput = inputRead;
   // Wine answers ERROR_INTERNAL_ERROR when the new process's Unix side ended
-  // before its start-up was done, before any DLL entry point or code of the
-  // program ran (a start that the program itself ends says its own status):
-  // on a loaded machine it happens now and then. Only
-  // such a start is made again, at most kStartRetries times, each said on
-  // standard error; every other failure, and whatever the program does once
-  // it runs, is the test's.
+  // before it told the server its start-up was done, before any DLL entry
+  // point or code of the program ran (a start that the program itself ends
+  // says its own status). The cause met here lies in Wine and the kernel, not
+  // in this start: Debian's wine64 loader has no preloader and sits at
+  // 0x7d000000, and a recent x86-64 kernel (7.3 here) starts its brk heap
+  // anywhere in the 1 GB above it. In about one start of 10,000 the young heap
+  // covers 0x7ffe0000, the page where Wine maps the shared user data, and
+  // the loader exits ("failed to map the shared user data: c0000018", unseen
+  // under WINEDEBUG=-all). A new start draws a new heap, so only such a start
+  // is made again, at most kStartRetries times, each said on standard error;
+  // every other failure, and whatever the program does once it runs, is the
+  // test's.
   constexpr int kStartRetries = 3;
   BOOL started = FALSE;
   DWORD error = 0;
