@@ -86,9 +86,8 @@ case "$mode" in
       >"$work/zninfo.out" 2>&1 || true
     # Without dxgi.dll zninfo still starts and says why. (Wine's shell32
     # imports shcore.dll, so a Wine without shcore cannot be tried.)
-    env -u DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all \
-      WINEDLLOVERRIDES="mscoree,mshtml=;dxgi=d" zn_index=facts \
-      /usr/lib/wine/wine64 "$program" --json </dev/null >"$work/without-dxgi.json" \
+    env -u DISPLAY ZN_WINEPREFIX="$prefix" WINEDLLOVERRIDES="dxgi=d" zn_index=facts \
+      "$wine_run" "$program" --json </dev/null >"$work/without-dxgi.json" \
       2>"$work/without-dxgi.err" || true
     grep -q '"why": "dxgi.dll cannot be loaded' "$work/without-dxgi.json" ||
       { echo "FAIL: without dxgi.dll the adapters do not say why"; cat "$work/without-dxgi.json"; exit 1; }
