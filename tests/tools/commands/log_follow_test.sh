@@ -42,8 +42,14 @@ else
   appdata=$1
   follow() { exec "$wine_run" "$zninfo" log follow; }
 fi
-[ -e "$appdata/Tessarin2" ] &&
-  fail "$appdata/Tessarin2 exists: this test makes its own and removes only that; remove it first"
+# The build tree's own prefix (or this run's own folder), whose maker folder only the tests that hold
+# the app-data lock make: one that is there already was left by a run that
+# was stopped before it could remove it (its traps do not run when it is
+# killed), so it goes, as package.consumer's does.
+if [ -e "$appdata/Tessarin2" ] || [ -L "$appdata/Tessarin2" ]; then
+  echo "removing $appdata/Tessarin2, left by a stopped run" >&2
+  rm -rf "$appdata/Tessarin2"
+fi
 mkdir -p "$appdata/Tessarin2/gpu_bug" || fail "cannot make $appdata/Tessarin2/gpu_bug"
 maker="$appdata/Tessarin2"
 log="$maker/gpu_bug/gpu-follow.txt"

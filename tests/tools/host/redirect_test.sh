@@ -36,9 +36,14 @@ else
   set -- "$prefix"/drive_c/users/*/AppData/Roaming
   { [ "$#" -eq 1 ] && [ -d "$1" ]; } || fail "no single app-data folder in $prefix: $*"
   appdata=$1
-  # Made here and removed again; one that is there already is not this test's.
-  [ ! -e "$appdata/Tessarin2" ] ||
-    fail "$appdata/Tessarin2 exists: this test makes its own; remove it first"
+  # The build tree's own prefix, whose maker folder only the tests that hold
+  # the app-data lock make: one that is there already was left by a run that
+  # was stopped before it could remove it (its traps do not run when it is
+  # killed), so it goes, as package.consumer's does.
+  if [ -e "$appdata/Tessarin2" ] || [ -L "$appdata/Tessarin2" ]; then
+    echo "removing $appdata/Tessarin2, left by a stopped run" >&2
+    rm -rf "$appdata/Tessarin2"
+  fi
   mkdir "$appdata/Tessarin2" || fail "cannot make $appdata/Tessarin2"
   trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work" "$appdata/Tessarin2"' EXIT
   printf '%s\r\n' "$settings" >"$appdata/Tessarin2/debug.txt"

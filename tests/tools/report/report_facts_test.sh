@@ -75,7 +75,14 @@ case "$mode" in
     user=$(basename "$(dirname "$(dirname "$appdata")")")
     [ -n "$user" ] || { echo "no user name in $appdata" >&2; exit 1; }
     maker="$appdata/Tessarin2"
-    [ ! -e "$maker" ] || { echo "$maker exists already: another test's?" >&2; exit 1; }
+    # The build tree's own prefix, whose maker folder only the tests that hold
+    # the app-data lock make: one that is there already was left by a run that
+    # was stopped before it could remove it (its traps do not run when it is
+    # killed), so it goes, as package.consumer's does.
+    if [ -e "$maker" ] || [ -L "$maker" ]; then
+      echo "removing $maker, left by a stopped run" >&2
+      rm -rf "$maker"
+    fi
     mkdir -p "$maker/gpu_bug"
     trap 'rm -rf "$maker"' EXIT
     printf 'gpu.info\r\n' >"$maker/debug.txt"

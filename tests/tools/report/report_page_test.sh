@@ -54,8 +54,14 @@ case "$mode" in
     { [ "$#" -eq 1 ] && [ -d "$1" ]; } ||
       { echo "no single app-data folder in $prefix: $*" >&2; exit 1; }
     appdata=$1
-    [ ! -e "$appdata/Tessarin2" ] ||
-      { echo "$appdata/Tessarin2 exists: this test makes its own; remove it first" >&2; exit 1; }
+    # The build tree's own prefix, whose maker folder only the tests that hold
+    # the app-data lock make: one that is there already was left by a run that
+    # was stopped before it could remove it (its traps do not run when it is
+    # killed), so it goes, as package.consumer's does.
+    if [ -e "$appdata/Tessarin2" ] || [ -L "$appdata/Tessarin2" ]; then
+      echo "removing $appdata/Tessarin2, left by a stopped run" >&2
+      rm -rf "$appdata/Tessarin2"
+    fi
     mkdir "$appdata/Tessarin2"
     maker="$appdata/Tessarin2"
     printf "$settings" >"$maker/debug.txt"
