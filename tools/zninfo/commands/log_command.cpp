@@ -43,8 +43,7 @@ bool LogFileFor(const SupportPaths& paths, const std::string* index, std::string
     *why = "the library refuses the instance index \"" + chosen + "\": it " + reason;
     return false;
   }
-  const bool noFolder = paths.makerFolder.empty() || paths.logFolder.empty();
-  *path = noFolder ? std::string() : LogFilePath(paths.logFolder, chosen);
+  *path = LogFilePath(paths.logFolder, chosen);  // none without a log folder
   if (path->empty()) {
     *why = "the log file's path for the instance index \"" + chosen +
            "\" is longer than the library takes";
@@ -69,7 +68,7 @@ Json LogFilesOf(const SupportPaths& paths, bool* failed) {
   std::vector<LogFileInfo> files;
   std::string why;
   // No log folder of that name, but none of the root's either.
-  if (paths.makerFolder.empty() || paths.logFolder.empty()) {
+  if (paths.logFolder.empty()) {
     *failed = false;
     return LogFilesJson("", false, kLogFolderTooLong, files, LogFileName(paths.index));
   }

@@ -64,9 +64,9 @@ Json LogJson(const SupportPaths& paths, const ZnConfig& config) {
   Json indexJson = IndexJson(paths.logFolder);
   // As the library does with a name that does not fit: no index.
   if (paths.index.empty()) indexJson["used"] = false;
-  // Without a log folder there is no log file, and none at the file system's root.
-  const bool noFolder = paths.makerFolder.empty() || paths.logFolder.empty();
-  const std::string file = noFolder ? std::string() : LogFilePath(paths.logFolder, paths.index);
+  // Without a log folder (LibraryPaths gives none where the maker folder's
+  // path does not fit) there is no log file, and none at the file system's root.
+  const std::string file = LogFilePath(paths.logFolder, paths.index);
 
   Json fileJson = FileJson(file, "exists");
   Json held = false;
@@ -87,7 +87,7 @@ Json LogJson(const SupportPaths& paths, const ZnConfig& config) {
     place.writable = false;
     place.problem = "the log file's path does not fit in 1023 characters";
   }
-  Json folder = FileJson(noFolder ? std::string() : paths.logFolder, "exists");
+  Json folder = FileJson(paths.logFolder, "exists");
   // The library takes any entry of the log folder's name for its folder and
   // makes none in its place: behind a file of that name it opens no log.
   std::error_code error;
